@@ -1,0 +1,15 @@
+#include "library.h"
+
+namespace paragon {
+namespace {
+Library g_library;
+}
+
+Library::~Library() {
+  (void)port.Close();  // also writes the pending log line and closes the log file
+  port.Log().CloseLiveLog();
+}
+
+Library& Lib() { return g_library; }
+
+}  // namespace paragon

@@ -1,0 +1,33 @@
+// Exported serial port and traffic log functions.
+#include "exports/export.h"
+#include "library.h"
+
+using paragon::Lib;
+
+namespace {
+int Open(const char* name, int32_t baud) { return Lib().port.Open(name, baud); }
+int Close() { return Lib().port.Close(); }
+int SetBaudRate(int32_t baud) { return Lib().port.SetBaudRate(baud); }
+int LoggingStart(const char* path) { return Lib().port.Log().Start(path); }
+int LoggingStop() { return Lib().port.Log().Stop(); }
+int Nothing() { return 0; }
+}  // namespace
+
+PARAGON_DEFINE_TWINS(ResultCode, Port_Open, (const char* name, int32_t baud), Open, (name, baud))
+PARAGON_DEFINE_SHARED(ResultCode, Port_Close, Close)
+PARAGON_DEFINE_TWINS(ResultCode, Port_SetBaudRate, (int32_t baud), SetBaudRate, (baud))
+PARAGON_DEFINE_TWINS(ResultCode, Port_LoggingStart, (const char* path), LoggingStart, (path))
+PARAGON_DEFINE_SHARED(ResultCode, Port_LoggingStop, LoggingStop)
+
+PARAGON_EXPORT int32_t PARAGON_STDCALL DfDisconnect(void) {
+  (void)Close();
+  return 1;
+}
+
+// Kept for callers that clear the driver's queues; the port manages them itself.
+PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) { return Nothing(); }
+#if !defined(_WIN32)
+PARAGON_EXPORT int32_t DfClearOutBuff(void) __attribute__((alias("DfClearInBuff")));
+#endif
+
+PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) { return 0; }

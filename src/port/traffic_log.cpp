@@ -1,0 +1,87 @@
+#include "port/traffic_log.h"
+
+#include <cstring>
+
+namespace paragon {
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+}
+
+int TrafficLog::Start(const char* path) {
+  if (IsOn()) return -1;
+  return Start(platform::CreateOutputFile(path));
+}
+
+int TrafficLog::Start(std::unique_ptr<platform::OutputFile> file) {
+  if (IsOn()) return -1;
+  if (!file) return -3;
+  file_ = std::move(file);
+  if (!live_) live_ = platform::ConnectLiveLog();  // no viewer: file only, retried next start
+  last_ = Direction::kRead;
+  pendingCount_ = 0;
+  return 0;
+}
+
+int TrafficLog::Stop() {
+  if (!IsOn()) return -1;
+  (void)FlushLine();
+  file_.reset();
+  return 0;
+}
+
+bool TrafficLog::WriteBoth(const char* text, uint32_t length) {
+  if (live_) live_->Send(text, length);
+  return file_->Write(text, length);
+}
+
+int TrafficLog::Record(Direction direction, const uint8_t* bytes, uint32_t count) {
+  if (!bytes) return -1;
+  if (!IsOn()) return 0;
+  if (direction != last_) {
+    (void)FlushLine();
+    const char* header = direction == Direction::kRead ? "Read:" : "Written:";
+    if (!WriteBoth("\n", 1) || !WriteBoth(header, uint32_t(std::strlen(header))) ||
+        !file_->Write("\n", 1)) {
+      return -7;
+    }
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    pending_[pendingCount_++] = bytes[i];
+    if (pendingCount_ == kLineBytes) (void)WritePendingLine();
+  }
+  last_ = direction;
+  return 0;
+}
+
+int TrafficLog::FlushLine() {
+  if (!IsOn() || pendingCount_ == 0) return 0;
+  return WritePendingLine() ? 0 : -7;
+}
+
+bool TrafficLog::WritePendingLine() {
+  char* p = line_;
+  for (uint32_t i = 0; i < kLineBytes; ++i) {
+    if (i < pendingCount_) {
+      *p++ = kHexDigits[pending_[i] >> 4];
+      *p++ = kHexDigits[pending_[i] & 15];
+    } else {
+      *p++ = ' ';
+      *p++ = ' ';
+    }
+    *p++ = ' ';
+  }
+  *p++ = ' ';
+  *p++ = ' ';
+  *p++ = ' ';
+  for (uint32_t i = 0; i < pendingCount_; ++i) {
+    const uint8_t b = pending_[i];
+    *p++ = (b >= 0x20 && b <= 0x7E) ? char(b) : '.';
+  }
+  const uint32_t length = uint32_t(p - line_);
+  pendingCount_ = 0;
+  if (live_) live_->Send(line_, length);
+  *p = '\n';
+  return file_->Write(line_, length + 1);
+}
+
+}  // namespace paragon
