@@ -72,6 +72,19 @@ enum {
 
 #pragma pack(push, 1)
 
+/* ---- Amounts ----------------------------------------------------------------------------------
+   An amount slot in an argument record: a converter and its source, or (null converter) the
+   amount text itself, e.g. "12.50". A null source leaves the field out. The converter writes a
+   NUL-terminated text of at most 31 characters into the library's 32-byte buffer; its result is
+   ignored. A converter that faults inside its own code is the caller's problem: only reading the
+   converter pointer and the records is guarded. */
+typedef int(PARAGON_CDECL* AmountConverter)(const void* source, char* buffer);
+
+typedef struct AmountArg {
+  AmountConverter converter;
+  const void* source;
+} AmountArg;
+
 /* ---- Status records: each field 0 or 1 ----------------------------------------------------- */
 
 typedef struct CashRegisterStatus {
@@ -139,6 +152,24 @@ PARAGON_API int32_t PARAGON_STDCALL DfLastCmdOk(void);
    error number in bits 15-0; 0 when the latest exchange carried no printer error. */
 PARAGON_API int32_t PARAGON_CDECL GetDeviceError(void);
 PARAGON_API int32_t PARAGON_STDCALL p_GetDeviceError(void);
+
+/* ---- Execution cycle and timeout dialog (section: dialog) ------------------------------------ */
+
+/* Asked when the printer stays silent: 6 (Yes) waits again, 7 (No) sends the frame again,
+   anything else gives up with -20. The default asks the user. */
+typedef int(PARAGON_CDECL* TimeoutDialogFunc)(void);
+PARAGON_API ResultCode PARAGON_CDECL SetTimeoutDialogFunc(TimeoutDialogFunc dialog);
+PARAGON_API ResultCode PARAGON_STDCALL p_SetTimeoutDialogFunc(TimeoutDialogFunc dialog);
+
+/* ---- Configuration commands (section: config) ------------------------------------------------ */
+
+/* ---- Receipt commands (section: receipt) ----------------------------------------------------- */
+
+/* ---- Transaction ends and payments (section: payment) ---------------------------------------- */
+
+/* ---- Report and cash commands (section: report) ---------------------------------------------- */
+
+/* ---- Status and identification requests (section: request) ----------------------------------- */
 
 #ifdef __cplusplus
 }

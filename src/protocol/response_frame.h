@@ -1,0 +1,63 @@
+// The response frame: waits for the printer's answer, assembles it in RxBuffer, checks framing
+// and checksum, recognises confirmation and error frames, splits data replies into fields and
+// decodes them into the caller's record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/param_desc.h"
+
+namespace paragon {
+
+#pragma pack(push, 1)
+// The reply a command expects: one type byte per field and where the values go.
+struct ReplyDescription {
+  const uint8_t* types;
+  uint32_t count;
+  void* out;
+};
+#pragma pack(pop)
+
+// Field class of a field ended by the frame's own closing ESC (standard framing).
+constexpr uint8_t kClosingFieldClass = 10;
+
+class ResponseFrame {
+ public:
+  // 0 or a negative code; writes out the traffic log's pending line at the end.
+  int Receive(uint8_t flags, bool replyExpected, uint32_t limitMs);
+  // 0, or 0xD0000000 when a field ends in a byte that is no separator of the framing in use.
+  int Split(const uint8_t* data, uint32_t length);
+  void ReplaceFieldText(uint32_t index, const char* text);
+  int Decode(uint8_t flags, const ReplyDescription* description);
+
+  void SetReplyDescription(const ReplyDescription* description) { description_ = description; }
+  const ReplyDescription* GetReplyDescription() const { return description_; }
+
+  const char* ReplyCode() const { return replyCode_; }
+  int32_t ReplyNumber() const { return replyNumber_; }
+  uint32_t FieldCount() const { return fieldCount_; }
+  const char* FieldText(uint32_t i) const { return texts_[i].c_str(); }
+  uint8_t FieldClass(uint32_t i) const { return classes_[i]; }
+  const uint8_t* Data() const { return data_; }
+  uint32_t DataLength() const { return dataLength_; }
+
+ private:
+  int ReceiveFrame();
+  int Attempt();
+
+  bool wait_ = false, alternate_ = false, listen_ = false, replyChecksum_ = false;
+  char replyCode_[3] = {};
+  int32_t replyNumber_ = 0;
+  uint32_t fieldCount_ = 0;
+  uint32_t dataLength_ = 0;
+  const uint8_t* data_ = nullptr;
+  uint8_t flags_ = 0;
+  const ReplyDescription* description_ = nullptr;
+  // Text storage is kept between replies; ReplaceFieldText keeps each field's address.
+  std::vector<std::string> texts_;
+  std::vector<uint8_t> classes_;
+};
+
+}  // namespace paragon
