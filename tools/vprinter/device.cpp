@@ -1,0 +1,139 @@
+#include "device.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "commands.h"
+#include "errors.h"
+#include "mazovia.h"
+
+namespace vprinter {
+
+Device::Device(const DeviceOptions& options, uint64_t nowMs)
+    : state_(PowerOnState(options.generation, options.clock, nowMs)) {
+  state_.errorMode = options.errorMode;
+  SetPacing(options.pace, options.baud);
+}
+
+void Device::SetPacing(bool on, uint32_t baud) {
+  pace_ = on && baud > 0;
+  byteUs_ = pace_ ? 10'000'000 / baud : 0;  // start, eight data bits, stop
+}
+
+std::vector<Emission> Device::Receive(std::string_view bytes, uint64_t nowMs) {
+  std::vector<Emission> out;
+  std::vector<LineEvent> events;
+  assembler_.Feed(bytes, nowMs, &events);
+  for (const LineEvent& e : events) {
+    if (e.kind == LineEvent::kFrame) {
+      OnFrame(e.inner, nowMs, &out);
+    } else if (e.control == kEnq) {
+      Schedule(std::string(1, char(state_.EnqByte())), 0, 0, nowMs, &out);
+    } else if (e.control == kDle) {
+      Schedule(std::string(1, char(state_.DleByte())), 0, 0, nowMs, &out);
+    }
+    // BEL, CAN, ACK and NAK get no answer.
+  }
+  return out;
+}
+
+void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) {
+  counters_.frames++;
+  if (faults_.silentFrames > 0) {
+    faults_.silentFrames--;
+    counters_.unheard++;
+    return;
+  }
+  auto request = SplitRequest(inner);
+  if (!request) {
+    // No command code to name; the answer names none either.
+    state_.lastAccepted = false;
+    state_.lastError = err::kParamCount;
+    counters_.refused++;
+    SendAnswer(std::to_string(state_.errorMode >= 2 ? err::kParamCount : 0) + "#Z??", false,
+               nowMs, out);
+    return;
+  }
+  const long first = request->params.empty() ? -1 : request->params[0];
+  const uint8_t flags = CommandFlags(request->code, first);
+  const Handler handler = FindHandler(request->code, first, state_.generation);
+  auto forced = faults_.forcedErrors.find(request->code);
+  Outcome outcome;
+  if (!handler) {
+    outcome = Refuse(err::kUnknownCommand);
+  } else if ((flags & 0x01) && !StripChecksum(&*request)) {
+    outcome = Refuse(err::kChecksum);
+  } else if (forced != faults_.forcedErrors.end()) {
+    outcome = Refuse(forced->second);
+  } else {
+    Context ctx{state_, paper_, nowMs};
+    outcome = handler(ctx, *request);
+  }
+
+  state_.lastAccepted = !outcome.refused;
+  if (request->code != "#n") state_.lastError = outcome.refused ? outcome.error : 0;
+  std::string body;
+  if (outcome.hasReply) {
+    body = std::to_string(outcome.lead) + request->code + outcome.data;
+  } else {
+    // Error modes 0 and 1 keep the number out of the answer (ENQ and "#n" still tell);
+    // modes 1 and 2 show it on the display.
+    int number = 0;
+    if (outcome.refused) {
+      counters_.refused++;
+      if (state_.errorMode >= 2) number = outcome.error;
+      if (state_.errorMode == 1 || state_.errorMode == 2) {
+        state_.display = Utf8ToMazovia("BŁĄD ") + std::to_string(outcome.error);
+        paper_.Note("wyświetlacz: " + MazoviaToUtf8(state_.display));
+      }
+    }
+    body = std::to_string(number) + "#Z" + request->code;
+  }
+  SendAnswer(std::move(body), flags & 0x02, nowMs, out);
+}
+
+void Device::SendAnswer(std::string body, bool checksummed, uint64_t nowMs,
+                        std::vector<Emission>* out) {
+  uint64_t delayUs = 0;
+  if (faults_.delayedAnswers > 0) {
+    faults_.delayedAnswers--;
+    delayUs = uint64_t(faults_.delayMs) * 1000;
+  }
+  if (faults_.statusBytes > 0) {
+    Schedule(std::string(size_t(faults_.statusBytes), char(state_.DleByte())), delayUs, 0, nowMs,
+             out);
+    faults_.statusBytes = 0;
+  }
+  std::string frame = WrapFrame(body, checksummed);
+  if (checksummed && faults_.badChecksums > 0) {
+    faults_.badChecksums--;
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", Checksum(body) ^ 0x5A);
+    frame.replace(frame.size() - 4, 2, digits);
+  }
+  if (faults_.garbageFirstByte > 0) {
+    faults_.garbageFirstByte--;
+    frame.insert(frame.begin(), '?');
+  }
+  uint32_t perByteUs = 0;
+  if (faults_.trickles > 0) {
+    faults_.trickles--;
+    perByteUs = uint32_t(uint64_t(faults_.trickleMs) * 1000 / (frame.size() - 1) + 1);
+  }
+  Schedule(std::move(frame), delayUs, perByteUs, nowMs, out);
+  if (faults_.xoffMs > 0) {
+    out->push_back({lineFreeUs_ - nowMs * 1000, {}, 0, faults_.xoffMs});
+    faults_.xoffMs = 0;
+  }
+}
+
+void Device::Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
+                      std::vector<Emission>* out) {
+  const uint64_t nowUs = nowMs * 1000;
+  const uint64_t start = std::max(nowUs + delayUs, pace_ ? lineFreeUs_ : nowUs + delayUs);
+  const uint32_t spacing = std::max(perByteUs, byteUs_);
+  lineFreeUs_ = start + (bytes.size() - 1) * uint64_t(spacing) + byteUs_;
+  out->push_back({start - nowUs, std::move(bytes), spacing, 0});
+}
+
+}  // namespace vprinter

@@ -1,0 +1,66 @@
+// The virtual printer's device model: bytes from the line go in with the time they arrived, and
+// the bytes to send back come out with their timing. It knows nothing of the transport; the
+// adapters (fake wire, pty) carry the bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "faults.h"
+#include "frame.h"
+#include "paper.h"
+#include "state.h"
+
+namespace vprinter {
+
+// Bytes to send, or a pause of the other side's output (XOFF ... XON).
+struct Emission {
+  uint64_t atUs = 0;       // from the moment the input arrived
+  std::string bytes;       // empty for a pause
+  uint32_t perByteUs = 0;  // spacing of the bytes after the first
+  uint32_t holdMs = 0;     // a pause: the other side stops sending for this long from atUs
+};
+
+struct DeviceOptions {
+  Generation generation = Generation::kNew;
+  DateTime clock{2024, 5, 23, 14, 30, 0};  // at power-on
+  int errorMode = 3;
+  bool pace = false;  // send at the line speed instead of all at once
+  uint32_t baud = 9600;
+};
+
+class Device {
+ public:
+  explicit Device(const DeviceOptions& options = {}, uint64_t nowMs = 0);
+
+  std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs);
+
+  PrinterState& state() { return state_; }
+  Faults& faults() { return faults_; }
+  PaperRoll& paper() { return paper_; }
+  void SetPacing(bool on, uint32_t baud);
+
+  struct Counters {
+    uint64_t frames = 0, refused = 0, unheard = 0;
+  };
+  const Counters& counters() const { return counters_; }
+
+ private:
+  void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out);
+  void SendAnswer(std::string body, bool checksummed, uint64_t nowMs, std::vector<Emission>* out);
+  void Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
+                std::vector<Emission>* out);
+
+  PrinterState state_;
+  Faults faults_;
+  PaperRoll paper_;
+  FrameAssembler assembler_;
+  Counters counters_;
+  bool pace_ = false;
+  uint32_t byteUs_ = 0;
+  uint64_t lineFreeUs_ = 0;  // when the last byte scheduled so far has left
+};
+
+}  // namespace vprinter

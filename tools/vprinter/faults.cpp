@@ -1,0 +1,71 @@
+#include "faults.h"
+
+#include <charconv>
+#include <sstream>
+#include <vector>
+
+namespace vprinter {
+namespace {
+
+bool Number(const std::string& text, long max, long* out) {
+  long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < 0 || v > max) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+const char* FaultHelp() {
+  return "    silence N          the next N frames go unheard (no answer, no effect)\n"
+         "    checksum N         the next N answers with a checksum carry a wrong one\n"
+         "    garbage N          the next N answers start with a stray byte\n"
+         "    status N           the next answer is preceded by N printer-status bytes\n"
+         "    trickle N [MS]     the next N answers trickle out over MS ms (default 6000)\n"
+         "    delay N MS         the next N answers start MS ms late\n"
+         "    xoff MS            after the next answer: XOFF, and XON MS ms later\n"
+         "    fail CODE NUMBER   refuse the command CODE (e.g. $l) with NUMBER until unfail\n"
+         "    unfail CODE        stop refusing CODE\n"
+         "    clear              switch every fault off\n";
+}
+
+std::string ApplyFault(Faults& f, std::string_view text) {
+  std::istringstream in{std::string(text)};
+  std::vector<std::string> w;
+  for (std::string word; in >> word;) w.push_back(word);
+  if (w.empty()) return "no fault named";
+  const std::string& name = w[0];
+  long a = 0, b = 0;
+  auto args = [&](size_t min, size_t max) { return w.size() >= min + 1 && w.size() <= max + 1; };
+  if (name == "clear" && args(0, 0)) {
+    f.Clear();
+  } else if (name == "silence" && args(1, 1) && Number(w[1], 1000000, &a)) {
+    f.silentFrames = int(a);
+  } else if (name == "checksum" && args(1, 1) && Number(w[1], 1000000, &a)) {
+    f.badChecksums = int(a);
+  } else if (name == "garbage" && args(1, 1) && Number(w[1], 1000000, &a)) {
+    f.garbageFirstByte = int(a);
+  } else if (name == "status" && args(1, 1) && Number(w[1], 100, &a)) {
+    f.statusBytes = int(a);
+  } else if (name == "trickle" && args(1, 2) && Number(w[1], 1000000, &a) &&
+             (w.size() == 2 || Number(w[2], 600000, &b))) {
+    f.trickles = int(a);
+    if (w.size() == 3) f.trickleMs = uint32_t(b);
+  } else if (name == "delay" && args(2, 2) && Number(w[1], 1000000, &a) &&
+             Number(w[2], 600000, &b)) {
+    f.delayedAnswers = int(a);
+    f.delayMs = uint32_t(b);
+  } else if (name == "xoff" && args(1, 1) && Number(w[1], 600000, &a)) {
+    f.xoffMs = uint32_t(a);
+  } else if (name == "fail" && args(2, 2) && w[1].size() == 2 && Number(w[2], 255, &a)) {
+    f.forcedErrors[w[1]] = int(a);
+  } else if (name == "unfail" && args(1, 1) && w[1].size() == 2) {
+    f.forcedErrors.erase(w[1]);
+  } else {
+    return "bad fault switch: " + std::string(text);
+  }
+  return {};
+}
+
+}  // namespace vprinter

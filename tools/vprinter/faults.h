@@ -1,0 +1,36 @@
+// Faults a test or a developer switches on to see how the library copes with a misbehaving
+// printer. Counts apply to the next answers to frames (not to ENQ/DLE) and run down as used.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace vprinter {
+
+struct Faults {
+  int silentFrames = 0;         // the next N frames are not heard at all: no answer, no effect
+  int badChecksums = 0;         // the next N answers that carry a checksum carry a wrong one
+  int garbageFirstByte = 0;     // the next N answers start with a stray byte before ESC
+  int statusBytes = 0;          // the next answer is preceded by this many DLE-status bytes
+  int trickles = 0;             // the next N answers trickle out over trickleMs
+  uint32_t trickleMs = 6000;
+  int delayedAnswers = 0;       // the next N answers start only after delayMs
+  uint32_t delayMs = 0;
+  uint32_t xoffMs = 0;          // after the next answer, XOFF for this long, then XON
+  std::map<std::string, int> forcedErrors;  // command code -> error number, until cleared
+
+  void Clear() { *this = Faults(); }
+};
+
+// Switches one fault from text, as the program's options and console give it:
+//   silence N | checksum N | garbage N | status N | trickle N [MS] | delay N MS | xoff MS |
+//   fail CODE NUMBER | unfail CODE | clear
+// Returns an empty string, or what is wrong with the words.
+std::string ApplyFault(Faults& faults, std::string_view words);
+
+// The switches, one line each, for --help and the README.
+const char* FaultHelp();
+
+}  // namespace vprinter

@@ -1,0 +1,162 @@
+// paragon-vprinter: the virtual printer on a pseudo-terminal.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "pty_server.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+const char kUsage[] =
+    "usage: paragon-vprinter [options]\n"
+    "Serves a virtual fiscal printer on a pseudo-terminal and prints the terminal's path.\n"
+    "\n"
+    "  --generation new|old   printer generation (default new)\n"
+    "  --link PATH            also make PATH a symbolic link to the terminal\n"
+    "  --paper FILE|-         write the paper roll to FILE, or - for standard output\n"
+    "  --pace                 send answers at the line speed\n"
+    "  --baud N               line speed for --pace (default 9600)\n"
+    "  --error-mode N         error mode at power-on, 0-3 (default 3)\n"
+    "  --clock 'YYYY-MM-DD HH:MM:SS'  clock at power-on (default: local time)\n"
+    "  --fault 'SWITCH ARGS'  switch a fault on at start (repeatable); switches:\n"
+    "%s"
+    "  --help                 this text\n"
+    "\n"
+    "While running, the same fault switches can be typed on standard input, one a line.\n"
+    "SIGINT or SIGTERM stops the printer.\n";
+
+struct Options {
+  vprinter::DeviceOptions device;
+  std::string link, paper;
+  std::vector<std::string> faults;
+};
+
+bool ParseInt(const std::string& s, int min, int max, int* out) {
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || v < min || v > max) return false;
+  *out = int(v);
+  return true;
+}
+
+// Returns an empty string, "help", or what is wrong.
+std::string ParseOptions(int argc, char** argv, Options* o) {
+  o->device.clock = vprinter::LocalNow();
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return "help";
+    if (arg == "--pace") {
+      o->device.pace = true;
+      continue;
+    }
+    const bool takesValue = arg == "--generation" || arg == "--link" || arg == "--paper" ||
+                            arg == "--baud" || arg == "--error-mode" || arg == "--clock" ||
+                            arg == "--fault";
+    if (!takesValue) return "unknown option " + arg;
+    if (i + 1 >= argc) return arg + " needs a value";
+    const std::string value = argv[++i];
+    int n = 0;
+    if (arg == "--generation") {
+      if (value != "new" && value != "old") return "--generation takes new or old";
+      o->device.generation =
+          value == "old" ? vprinter::Generation::kOld : vprinter::Generation::kNew;
+    } else if (arg == "--link") {
+      o->link = value;
+    } else if (arg == "--paper") {
+      o->paper = value;
+    } else if (arg == "--baud") {
+      if (!ParseInt(value, 50, 1000000, &n)) return "--baud takes a speed in bit/s";
+      o->device.baud = uint32_t(n);
+    } else if (arg == "--error-mode") {
+      if (!ParseInt(value, 0, 3, &n)) return "--error-mode takes 0, 1, 2 or 3";
+      o->device.errorMode = n;
+    } else if (arg == "--clock") {
+      if (!vprinter::ParseDateTime(value, &o->device.clock)) {
+        return "--clock takes 'YYYY-MM-DD HH:MM:SS'";
+      }
+    } else {
+      vprinter::Faults probe;
+      const std::string problem = vprinter::ApplyFault(probe, value);
+      if (!problem.empty()) return problem;
+      o->faults.push_back(value);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string problem = ParseOptions(argc, argv, &options);
+  if (problem == "help") {
+    std::printf(kUsage, vprinter::FaultHelp());
+    return 0;
+  }
+  if (!problem.empty()) {
+    std::fprintf(stderr, "paragon-vprinter: %s\n(see --help)\n", problem.c_str());
+    return 2;
+  }
+
+  vprinter::Device device(options.device, 0);
+  for (const std::string& f : options.faults) vprinter::ApplyFault(device.faults(), f);
+
+  std::ofstream paperFile;
+  if (options.paper == "-") {
+    device.paper().SetSink([](std::string_view doc) {
+      std::cout << doc << std::flush;
+    });
+  } else if (!options.paper.empty()) {
+    paperFile.open(options.paper, std::ios::app);
+    if (!paperFile) {
+      std::fprintf(stderr, "paragon-vprinter: cannot write %s\n", options.paper.c_str());
+      return 1;
+    }
+    device.paper().SetSink([&paperFile](std::string_view doc) { paperFile << doc << std::flush; });
+  }
+
+  try {
+    vprinter::PtyServer server(device);
+    if (!options.link.empty()) {
+      struct stat st{};
+      if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(options.link.c_str());
+      if (symlink(server.path().c_str(), options.link.c_str()) != 0) {
+        std::fprintf(stderr, "paragon-vprinter: cannot link %s: %s\n", options.link.c_str(),
+                     std::strerror(errno));
+        return 1;
+      }
+    }
+    std::cout << server.path() << std::endl;
+
+    server.SetConsole(STDIN_FILENO, [&device](const std::string& line) {
+      if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+      const std::string result = vprinter::ApplyFault(device.faults(), line);
+      std::fprintf(stderr, "%s\n", result.empty() ? ("fault: " + line).c_str() : result.c_str());
+    });
+    struct sigaction sa{};
+    sa.sa_handler = OnSignal;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    server.Run(g_stop);
+    if (!options.link.empty()) unlink(options.link.c_str());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "paragon-vprinter: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
