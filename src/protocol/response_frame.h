@@ -29,6 +29,9 @@ class ResponseFrame {
   int Receive(uint8_t flags, bool replyExpected, uint32_t limitMs);
   // 0, or 0xD0000000 when a field ends in a byte that is no separator of the framing in use.
   int Split(const uint8_t* data, uint32_t length);
+  // Split with an explicit end of the storage the data lives in; the field search never passes
+  // `limit`.
+  int SplitWithin(const uint8_t* data, uint32_t length, const uint8_t* limit);
   void ReplaceFieldText(uint32_t index, const char* text);
   int Decode(uint8_t flags, const ReplyDescription* description);
 
@@ -38,14 +41,18 @@ class ResponseFrame {
   const char* ReplyCode() const { return replyCode_; }
   int32_t ReplyNumber() const { return replyNumber_; }
   uint32_t FieldCount() const { return fieldCount_; }
+  bool Alternate() const { return alternate_; }
   const char* FieldText(uint32_t i) const { return texts_[i].c_str(); }
   uint8_t FieldClass(uint32_t i) const { return classes_[i]; }
   const uint8_t* Data() const { return data_; }
   uint32_t DataLength() const { return dataLength_; }
 
  private:
-  int ReceiveFrame();
-  int Attempt();
+  int ReceiveFrame(bool replyExpected, uint32_t limitMs);
+  // Assembles one frame after its first byte; kRetry asks for a NAK and a new attempt.
+  int Collect(bool replyExpected);
+  int SeparatorClass(uint8_t b) const;
+  void AppendField(const uint8_t* text, uint32_t length, uint8_t fieldClass);
 
   bool wait_ = false, alternate_ = false, listen_ = false, replyChecksum_ = false;
   char replyCode_[3] = {};
