@@ -32,7 +32,9 @@ void DocumentHead(Context& ctx, const std::string& right) {
 }
 
 std::string Quantity(const SaleLine& l) {
-  return FormatDecimal(l.quantity) + " x " + FormatDecimal(l.price);
+  const std::string price =
+      IsWholeHundredths(l.price) ? FormatHundredths(RoundToHundredths(l.price)) : FormatDecimal(l.price);
+  return FormatDecimal(l.quantity) + " x " + price;
 }
 
 void TaxSummary(Context& ctx, const std::array<int64_t, kLetters>& byLetter) {

@@ -1,0 +1,129 @@
+// Fault switches and line pacing: what goes out, and when.
+#include "device_fixture.h"
+
+namespace vprinter::testing {
+namespace {
+
+using DeviceFaultsTest = DeviceTest;
+
+// When the last byte of the answer leaves, in microseconds after the request.
+uint64_t EndUs(const std::vector<Emission>& out) {
+  uint64_t end = 0;
+  for (const Emission& e : out) {
+    if (!e.bytes.empty()) end = std::max(end, e.atUs + (e.bytes.size() - 1) * e.perByteUs);
+  }
+  return end;
+}
+
+TEST_F(DeviceFaultsTest, SilencedFramesAreNeitherAnsweredNorExecuted) {
+  device.faults().silentFrames = 2;
+  EXPECT_EQ(Cmd("0$h"), "");
+  EXPECT_EQ(Cmd("0$h"), "");
+  EXPECT_FALSE(s.receipt);
+  EXPECT_EQ(Enq(), 0x64) << "control bytes are still answered";
+  EXPECT_EQ(Cmd("0$h"), Confirm("$h"));
+  EXPECT_TRUE(s.receipt);
+  EXPECT_EQ(device.counters().unheard, 2u);
+}
+
+TEST_F(DeviceFaultsTest, BadChecksumWaitsForAnAnswerThatCarriesOne) {
+  device.faults().badChecksums = 1;
+  EXPECT_EQ(Cmd("3#l"), Confirm("#l")) << "a confirmation carries no checksum to spoil";
+  const std::string spoiled = Ask("23#s");
+  EXPECT_FALSE(ParseReply(spoiled, true).checksumOk);
+  EXPECT_EQ(ParseReply(spoiled, true).fields.size(), 26u);
+  EXPECT_TRUE(ParseReply(Ask("23#s"), true).checksumOk);
+}
+
+TEST_F(DeviceFaultsTest, GarbageAndStatusBytesComeBeforeTheAnswer) {
+  device.faults().garbageFirstByte = 1;
+  EXPECT_EQ(Cmd("3#l"), "?" + Confirm("#l"));
+  EXPECT_EQ(Cmd("3#l"), Confirm("#l"));
+  device.faults().statusBytes = 3;
+  s.printerFlags = 2;
+  EXPECT_EQ(Cmd("3#l"), "\x72\x72\x72" + Confirm("#l"));
+  EXPECT_EQ(Cmd("3#l"), Confirm("#l"));
+}
+
+TEST_F(DeviceFaultsTest, TrickledAnswerTakesLongerThanFiveSeconds) {
+  device.faults().trickles = 1;
+  const std::string answer = Cmd("3#l");
+  EXPECT_EQ(answer, Confirm("#l"));
+  EXPECT_GT(EndUs(last), 5'000'000u);
+  EXPECT_LT(EndUs(last), 7'000'000u);
+  Cmd("3#l");
+  EXPECT_EQ(EndUs(last), 0u);
+}
+
+TEST_F(DeviceFaultsTest, DelayedAnswerStartsLate) {
+  device.faults().delayedAnswers = 1;
+  device.faults().delayMs = 8000;
+  Cmd("3#l");
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].atUs, 8'000'000u);
+  Cmd("3#l");
+  EXPECT_EQ(last[0].atUs, 0u);
+}
+
+TEST_F(DeviceFaultsTest, XoffPauseFollowsTheAnswer) {
+  device.faults().xoffMs = 2000;
+  Cmd("3#l");
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[0].bytes, Confirm("#l"));
+  EXPECT_TRUE(last[1].bytes.empty());
+  EXPECT_EQ(last[1].holdMs, 2000u);
+  Cmd("3#l");
+  EXPECT_EQ(last.size(), 1u);
+}
+
+TEST_F(DeviceFaultsTest, ForcedErrorRefusesOneCommandUntilCleared) {
+  EXPECT_EQ(ApplyFault(device.faults(), "fail $l 18"), "");
+  Cmd("0$h");
+  const std::string line = SaleLine(1, "CHLEB", "1", 'A', "2.50", "2.50");
+  EXPECT_EQ(Cmd(line), Confirm("$l", 18));
+  EXPECT_TRUE(s.receipt->lines.empty());
+  EXPECT_EQ(Cmd("3#l"), Confirm("#l"));
+  EXPECT_EQ(ApplyFault(device.faults(), "unfail $l"), "");
+  EXPECT_EQ(Cmd(line), Confirm("$l"));
+}
+
+TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
+  Faults f;
+  EXPECT_EQ(ApplyFault(f, "silence 2"), "");
+  EXPECT_EQ(ApplyFault(f, "trickle 1 7000"), "");
+  EXPECT_EQ(ApplyFault(f, "delay 2 300"), "");
+  EXPECT_EQ(ApplyFault(f, "xoff 1500"), "");
+  EXPECT_EQ(ApplyFault(f, "status 4"), "");
+  EXPECT_EQ(f.silentFrames, 2);
+  EXPECT_EQ(f.trickleMs, 7000u);
+  EXPECT_EQ(f.delayedAnswers, 2);
+  EXPECT_EQ(f.delayMs, 300u);
+  EXPECT_EQ(f.xoffMs, 1500u);
+  EXPECT_EQ(f.statusBytes, 4);
+  for (const char* bad : {"", "silence", "silence -1", "silence 2x", "fail $l", "fail $lx 3",
+                          "fail $l 256", "delay 1", "noise 3", "clear 1"}) {
+    EXPECT_NE(ApplyFault(f, bad), "") << bad;
+  }
+  EXPECT_EQ(ApplyFault(f, "clear"), "");
+  EXPECT_EQ(f.silentFrames, 0);
+  EXPECT_EQ(f.xoffMs, 0u);
+}
+
+TEST(DevicePacingTest, AnswersGoOutAtTheLineSpeedOneAfterAnother) {
+  DeviceOptions o;
+  o.pace = true;
+  Device d(o, 0);
+  const auto first = d.Receive(Frame("3#l") + "\x05", 0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].perByteUs, 1041u) << "9600 bit/s, ten bits a byte";
+  const uint64_t frameEnd = first[0].atUs + first[0].bytes.size() * 1041;
+  EXPECT_EQ(first[1].atUs, frameEnd) << "the status byte waits for the frame to leave";
+  // A request arriving while the line is still busy is answered after it is free.
+  const auto second = d.Receive("\x05", 5);
+  EXPECT_EQ(second[0].atUs, frameEnd + 1041 - 5000);
+  const auto later = d.Receive("\x05", 1000);
+  EXPECT_EQ(later[0].atUs, 0u);
+}
+
+}  // namespace
+}  // namespace vprinter::testing
