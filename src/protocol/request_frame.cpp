@@ -1,9 +1,139 @@
-// Placeholder until the serializer lands: every setup is refused.
+// The frame bytes of the prepared command, and sending them.
 #include "protocol/request_frame.h"
 
+#include <charconv>
+#include <cstring>
+
+#include "library.h"
+
 namespace paragon {
-int RequestFrame::Setup(uint8_t, const char*, uint32_t, const ParamDesc*, const void*) { return -1; }
-int RequestFrame::Build(uint32_t, uint8_t*, uint32_t*) const { return -29; }
-int RequestFrame::Send() { return -10; }
-int PARAGON_CDECL AmountToText(const void*, char*) { return 0; }
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+uint8_t Separator(uint8_t type, bool alternate) {
+  switch (FieldClass(type)) {
+    case 0:
+      return alternate ? 0xFE : ';';
+    case 2:
+      return alternate ? '\t' : '/';
+    case 6:
+      return alternate ? '\n' : '\r';
+    case 8:
+      return 0xFF;
+    default:
+      return 0x00;
+  }
+}
+
+}  // namespace
+
+void RequestFrame::Clear() {
+  count_ = 0;
+  codePosition_ = 0;
+}
+
+void RequestFrame::Append(const char* text, size_t length, uint8_t type) {
+  if (count_ < texts_.size()) {
+    texts_[count_].assign(text, length);
+    types_[count_] = type;
+    lengths_[count_] = int32_t(length);
+  } else {
+    texts_.emplace_back(text, length);
+    types_.push_back(type);
+    lengths_.push_back(int32_t(length));
+  }
+  ++count_;
+}
+
+void RequestFrame::AppendAbsent(uint8_t type) {
+  Append("", 0, type);
+  lengths_[count_ - 1] = -1;
+}
+
+int RequestFrame::Build(uint32_t capacity, uint8_t* target, uint32_t* length) const {
+  if (!target || !length) return -1;
+  const bool alternate = flags_ & frame_flags::kAlternate;
+  const bool checksum = flags_ & frame_flags::kRequestChecksum;
+  // Fields before the code; the alternate framing always puts the code first.
+  const uint32_t leading = alternate ? 0 : codePosition_;
+
+  // Decimal fields count at full length although the alternate framing drops their point: the
+  // limit is checked against the texts as they were formatted.
+  uint64_t total = 2 + 2 + (checksum ? 2 : 0) + 2;
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (lengths_[i] < 0) continue;
+    total += uint64_t(lengths_[i]) + (i + 1 == leading ? 0 : 1);
+  }
+  if (total > capacity) return -29;
+
+  uint8_t* p = target;
+  *p++ = kEsc;
+  *p++ = 'P';
+  auto writeCode = [&p, this] {
+    *p++ = uint8_t(code_[0]);
+    *p++ = uint8_t(code_[1]);
+  };
+  if (count_ == 0 || leading == 0) writeCode();
+  for (uint32_t i = 0; i < count_; ++i) {
+    const bool codeFollows = i + 1 == leading;
+    if (lengths_[i] >= 0) {
+      const char* text = texts_[i].data();
+      const size_t n = size_t(lengths_[i]);
+      const void* point = alternate && types_[i] == 2 ? std::memchr(text, '.', n) : nullptr;
+      if (point) {
+        const size_t before = size_t(static_cast<const char*>(point) - text);
+        std::memcpy(p, text, before);
+        std::memcpy(p + before, text + before + 1, n - before - 1);
+        p += n - 1;
+      } else {
+        std::memcpy(p, text, n);
+        p += n;
+      }
+      if (!codeFollows) *p++ = Separator(types_[i], alternate);
+    }
+    if (codeFollows) writeCode();
+  }
+  if (checksum) {
+    uint8_t sum = 0xFF;
+    for (const uint8_t* q = target + 2; q < p; ++q) sum ^= *q;
+    constexpr char kHex[] = "0123456789ABCDEF";
+    *p++ = uint8_t(kHex[sum >> 4]);
+    *p++ = uint8_t(kHex[sum & 15]);
+  }
+  *p++ = kEsc;
+  *p++ = '\\';
+  *length = uint32_t(p - target);
+  return 0;
+}
+
+int RequestFrame::Send() {
+  SerialPort& port = Lib().port;
+  int result = -10;
+  if (port.IsOpen()) {
+    uint32_t length = 0;
+    result = Build(kCapacity, port.TxBuffer(), &length);
+    if (result == 0) {
+      port.PurgeInput();  // no stale byte may pass for the answer
+      result = port.Write(length, port.TxBuffer());
+    }
+  }
+  // The log line goes out whatever happened, so a failed send still shows in the log.
+  const int flushed = port.Log().IsOn() ? port.Log().FlushLine() : 0;
+  return result != 0 ? result : flushed;
+}
+
+int PARAGON_CDECL AmountToText(const void* source, char* buffer) {
+  if (!source || !buffer) return 0;
+  uint32_t hundredths;
+  std::memcpy(&hundredths, source, sizeof hundredths);
+  char* p = std::to_chars(buffer, buffer + 10, hundredths / 100).ptr;
+  const uint32_t cents = hundredths % 100;
+  *p++ = '.';
+  *p++ = char('0' + cents / 10);
+  *p++ = char('0' + cents % 10);
+  *p = '\0';
+  return 0;
+}
+
 }  // namespace paragon
