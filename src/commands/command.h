@@ -1,0 +1,64 @@
+// What every printer command function does: set up the request from its descriptor table and
+// record, optionally describe the reply, and run the execution cycle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "library.h"
+#include "protocol/execute.h"
+#include "protocol/param_desc.h"
+
+namespace paragon::commands {
+
+// FrameFlags in use by the command tables.
+constexpr uint8_t kConfirmedWithChecksum = 0x05;  // request checksum, ENQ confirmation
+constexpr uint8_t kConfirmed = 0x04;              // no checksum, ENQ confirmation (or data reply)
+constexpr uint8_t kReplyWithChecksum = 0x06;      // data reply carrying a checksum
+
+template <size_t N>
+int Run(uint8_t flags, const char* code, const ParamDesc (&table)[N], const void* record,
+        uint32_t limitMs, const ReplyDescription* reply = nullptr) {
+  Library& lib = Lib();
+  if (int r = lib.request.Setup(flags, code, uint32_t(sizeof table), table, record); r != 0) {
+    return r;
+  }
+  lib.response.SetReplyDescription(reply);
+  return Execute(limitMs);
+}
+
+// A command without parameters.
+inline int RunBare(uint8_t flags, const char* code, uint32_t limitMs) {
+  Library& lib = Lib();
+  if (int r = lib.request.Setup(flags, code, 0, nullptr, nullptr); r != 0) return r;
+  lib.response.SetReplyDescription(nullptr);
+  return Execute(limitMs);
+}
+
+// Two optional texts that go together: exactly one of them given is refused with -60.
+inline bool OnlyOneOf(const void* a, const void* b) { return (a == nullptr) != (b == nullptr); }
+constexpr int kPairMismatch = -60;
+
+// Descriptor shorthands for the tables.
+constexpr ParamDesc Byte(int32_t min = 0, int32_t max = 0) { return {PT_BYTE, 0, min, max}; }
+constexpr ParamDesc Bytes(int32_t min = 0, int32_t max = 0) { return {PT_BYTES, 0, min, max}; }
+constexpr ParamDesc Int(uint8_t override = 0) { return {uint8_t(PT_INT | override), 0, 0, 0}; }
+constexpr ParamDesc Text(uint8_t maxLength = 0, uint8_t override = 0) {
+  return {uint8_t(PT_TEXT | override), maxLength, 0, 0};
+}
+constexpr ParamDesc Texts(uint8_t maxLength = 0) { return {PT_TEXTS, maxLength, 0, 0}; }
+constexpr ParamDesc TextFF(uint8_t maxLength = 0) { return {PT_TEXT_FF, maxLength, 0, 0}; }
+constexpr ParamDesc Amount(uint8_t maxLength, int32_t intDigits, int32_t fracDigits,
+                           uint8_t override = 0) {
+  return {uint8_t(PT_AMOUNT | override), maxLength, intDigits, fracDigits};
+}
+constexpr ParamDesc Amounts(uint8_t maxLength, int32_t intDigits, int32_t fracDigits,
+                            uint8_t override = 0) {
+  return {uint8_t(PT_AMOUNTS | override), maxLength, intDigits, fracDigits};
+}
+
+// Text slots of the working records, by the override nibbles of the descriptors.
+constexpr uint8_t kEndsWithSlash = 0x20;
+constexpr uint8_t kEndsWithCr = 0x30;
+
+}  // namespace paragon::commands
