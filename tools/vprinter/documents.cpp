@@ -28,7 +28,11 @@ void ShopHeader(Context& ctx) {
 
 void DocumentHead(Context& ctx, const std::string& right) {
   ShopHeader(ctx);
-  ctx.paper.Columns(FormatDateTime(ctx.Now()), right);
+  if (right.empty()) {
+    ctx.paper.Line(FormatDateTime(ctx.Now()));
+  } else {
+    ctx.paper.Columns(FormatDateTime(ctx.Now()), right);
+  }
 }
 
 std::string Quantity(const SaleLine& l) {
