@@ -70,7 +70,7 @@ TEST_F(DecoderTest, TextsArePointersIntoTheReplyAndRecordsArePacked) {
 #pragma pack(pop)
   ASSERT_EQ(Decode("7;-12/23.00\rAB\rend", {0x00, 0x02, 0x04, 0x06, 0xF6}, &out), 0);
   EXPECT_EQ(out.byte, 7);
-  EXPECT_EQ(out.number, -12);
+  EXPECT_EQ(int32_t{out.number}, -12);  // a copy: the packed member is unaligned
   EXPECT_STREQ(out.amount, "23.00");
   EXPECT_STREQ(out.text, "AB");
   EXPECT_STREQ(out.closing, "end");
@@ -106,7 +106,7 @@ TEST_F(DecoderTest, AlternateFramingComparesOnlyTheLowNibble) {
   const uint8_t types[] = {0x12, 0x20, 0x06};
   ReplyDescription d{types, 3, &out};
   EXPECT_EQ(response().Decode(0x87, &d), 0);
-  EXPECT_EQ(out.amount, 12);
+  EXPECT_EQ(int32_t{out.amount}, 12);
   EXPECT_EQ(out.byte, 5);
   EXPECT_STREQ(out.text, "AB");
   const uint8_t wrong[] = {0x12, 0x06, 0x06};  // a text where a 0xFE-ended byte came
