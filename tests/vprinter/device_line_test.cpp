@@ -32,9 +32,14 @@ TEST_F(DeviceLineTest, FramesAreAssembledAcrossReadsAndStrayBytesIgnored) {
   EXPECT_EQ(got, Confirm("#l"));
   // An ENQ right behind a frame is answered after the frame's answer.
   EXPECT_EQ(Send(Frame("2#l") + "\x05"), Confirm("#l") + "\x64");
-  // A frame abandoned half-way is forgotten after the line has been quiet for a while.
+  // Inside a frame every byte is data; a frame abandoned half-way is forgotten once the line has
+  // been quiet for five seconds, and a new ESC 'P' starts over at once.
   Send("\x1BP1$h");
+  now += 4000;
+  EXPECT_EQ(Send("\x05"), "");
   now += 6000;
+  EXPECT_EQ(Send("\x05"), "\x64");
+  Send("\x1BP1$h");
   EXPECT_EQ(Send(Frame("3#l")), Confirm("#l"));
   EXPECT_FALSE(s.receipt);
 }

@@ -28,16 +28,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// One answer frame, read byte by byte so that the virtual clock moves only as far as it must.
 std::string PortRead(paragon::SerialPort& port) {
   std::string out;
-  uint8_t first = 0;
-  if (port.ReadByte(7000, &first) != 0) return out;
-  out += char(first);
-  for (int i = 0; i < 10; ++i) {
-    uint8_t buf[16];
-    uint32_t got = 0;
-    port.Read(sizeof buf, &got, buf);
-    out.append(reinterpret_cast<char*>(buf), got);
+  uint8_t b = 0;
+  while (out.size() < 2 || out.compare(out.size() - 2, 2, "\x1B\\") != 0) {
+    if (port.ReadByte(7000, &b) != 0) break;
+    out += char(b);
   }
   return out;
 }
@@ -64,6 +61,7 @@ TEST(VPrinterWireTest, LibraryPortTalksToTheDeviceWithItsTiming) {
   PortWrite(port, Frame("1$h"));
   EXPECT_EQ(PortRead(port), Frame("0#Z$h", false));
   EXPECT_GE(wire.Now() - sent, 3000u);
+  EXPECT_LT(wire.Now() - sent, 3100u);
   EXPECT_TRUE(device.state().receipt);
 
   // The pause after an answer holds the library's next write back.
@@ -71,6 +69,7 @@ TEST(VPrinterWireTest, LibraryPortTalksToTheDeviceWithItsTiming) {
   sent = wire.Now();
   PortWrite(port, Frame("3#l"));
   EXPECT_EQ(PortRead(port), Frame("0#Z#l", false));
+  EXPECT_LT(wire.Now() - sent, 100u);
   ASSERT_EQ(GetStatus_CashRegister(&status), 0);
   EXPECT_GE(wire.Now() - sent, 2000u);
 
@@ -78,10 +77,7 @@ TEST(VPrinterWireTest, LibraryPortTalksToTheDeviceWithItsTiming) {
   device.faults().trickles = 1;
   sent = wire.Now();
   PortWrite(port, Frame("3#l"));
-  std::string trickled;
-  uint8_t b = 0;
-  while (trickled.size() < 9 && port.ReadByte(7000, &b) == 0) trickled += char(b);
-  EXPECT_EQ(trickled, Frame("0#Z#l", false));
+  EXPECT_EQ(PortRead(port), Frame("0#Z#l", false));
   EXPECT_GT(wire.Now() - sent, 5000u);
   (void)Port_Close();
 }
