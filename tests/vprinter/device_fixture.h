@@ -88,8 +88,7 @@ inline std::string Accept(const std::string& payment, const std::string& total) 
 
 class DeviceTest : public ::testing::Test {
  protected:
-  explicit DeviceTest(Generation generation = Generation::kNew)
-      : device(Options(generation), 0) {}
+  explicit DeviceTest(Generation generation = Generation::kNew) : device(Options(generation), 0) {}
   static DeviceOptions Options(Generation generation) {
     DeviceOptions o;
     o.generation = generation;

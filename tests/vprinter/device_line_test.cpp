@@ -73,7 +73,8 @@ TEST_F(DeviceLineTest, ErrorModeDecidesWhetherTheRefusalNumberIsInTheAnswer) {
     int numberInAnswer;
     bool onDisplay;
   };
-  for (const Case& c : {Case{0, 0, false}, Case{1, 0, true}, Case{2, 21, true}, Case{3, 21, false}}) {
+  for (const Case& c :
+       {Case{0, 0, false}, Case{1, 0, true}, Case{2, 21, true}, Case{3, 21, false}}) {
     SCOPED_TRACE(c.mode);
     Device d;
     EXPECT_EQ(Bytes(d.Receive(Frame(std::to_string(c.mode) + "#e"), 0)), Confirm("#e"));

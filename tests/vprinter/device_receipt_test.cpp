@@ -41,7 +41,9 @@ struct Refusal {
   int error;
 };
 
-void PrintTo(const Refusal& r, std::ostream* os) { *os << r.what; }
+void PrintTo(const Refusal& r, std::ostream* os) {
+  *os << r.what;
+}
 
 class DeviceRefusalTest : public DeviceTest, public ::testing::WithParamInterface<Refusal> {};
 
@@ -70,22 +72,30 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"line outside a receipt", {}, kLine, 21},
         Refusal{"inactive letter", {"0$h"}, SaleLine(1, "X", "1", 'E', "1.00", "1.00"), 18},
         Refusal{"lower-case letter", {"0$h"}, SaleLine(1, "X", "1", 'a', "1.00", "1.00"), 18},
-        Refusal{"letter switched off", {"3$p22.00/101.00/0.00/", "0$h"},
-                SaleLine(1, "X", "1", 'B', "1.00", "1.00"), 18},
-        Refusal{"quantity x price != gross", {"0$h"}, SaleLine(1, "X", "2", 'A', "1.25", "2.40"),
+        Refusal{"letter switched off",
+                {"3$p22.00/101.00/0.00/", "0$h"},
+                SaleLine(1, "X", "1", 'B', "1.00", "1.00"),
+                18},
+        Refusal{
+            "quantity x price != gross", {"0$h"}, SaleLine(1, "X", "2", 'A', "1.25", "2.40"), 20},
+        Refusal{"gross with a third decimal",
+                {"0$h"},
+                SaleLine(1, "X", "1", 'A', "1.005", "1.005"),
                 20},
-        Refusal{"gross with a third decimal", {"0$h"},
-                SaleLine(1, "X", "1", 'A', "1.005", "1.005"), 20},
         Refusal{"discount below zero", {"0$h"}, "1;1$lX\r1\rA/1.00/1.00/1.01/", 20},
         Refusal{"discount without its kind", {"0$h"}, "1;0$lX\r1\rA/1.00/1.00/0.10/", 22},
         Refusal{"zero quantity", {"0$h"}, SaleLine(1, "X", "0", 'A', "1.00", "0.00"), 17},
         Refusal{"comma in quantity", {"0$h"}, SaleLine(1, "X", "1,5", 'A', "1.00", "1.50"), 17},
         Refusal{"empty name", {"0$h"}, SaleLine(1, "", "1", 'A', "1.00", "1.00"), 16},
         Refusal{"zero price", {"0$h"}, SaleLine(1, "X", "1", 'A', "0", "0.00"), 19},
-        Refusal{"line beyond the announced count", {"1$h", kLine},
-                SaleLine(2, "CHLEB", "1", 'A', "2.50", "2.50"), 23},
-        Refusal{"name held under another letter", {"0$h", kLine},
-                SaleLine(2, "CHLEB", "1", 'B', "2.50", "2.50"), 39},
+        Refusal{"line beyond the announced count",
+                {"1$h", kLine},
+                SaleLine(2, "CHLEB", "1", 'A', "2.50", "2.50"),
+                23},
+        Refusal{"name held under another letter",
+                {"0$h", kLine},
+                SaleLine(2, "CHLEB", "1", 'B', "2.50", "2.50"),
+                39},
         Refusal{"second header", {"0$h"}, "0$h", 4},
         Refusal{"wrong total", {"0$h", kLine}, Accept("5.00", "2.40"), 27},
         Refusal{"payment short", {"0$h", kLine}, Accept("2.00", "2.50"), 26},
@@ -104,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"void of a deposit never taken", {"0$h"}, "7$d1.00/", 22},
         Refusal{"clock before the last daily report", {"0#r0;0;"}, "23;1;1;0;0;0$c", 7},
         Refusal{"impossible date", {}, "24;2;30;0;0;0$c", 4},
-        Refusal{"card number too long", {}, "0;0#g1\r1\r1\r\r\rVISA\r123456789012345678901\r12\r29\r\r10.00/", 47},
+        Refusal{"card number too long",
+                {},
+                "0;0#g1\r1\r1\r\r\rVISA\r123456789012345678901\r12\r29\r\r10.00/",
+                47},
         Refusal{"card amount zero", {}, "0;0#g1\r1\r1\r\r\rVISA\r1234\r12\r29\r\r0/", 51}),
     [](const ::testing::TestParamInfo<Refusal>& i) {
       std::string n = i.param.what;

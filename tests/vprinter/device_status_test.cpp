@@ -74,8 +74,7 @@ TEST_F(OldDeviceStatusTest, RefusesTheNewRequestWithAnErrorFrameAndAnswersTheOld
   EXPECT_EQ(r.fields.size(), 19u);
   EXPECT_EQ(r.fields.back(), s.serial);
   EXPECT_EQ(Enq() & 4, 4);
-  EXPECT_EQ(ParseReply(Ask("0#v"), false).fields,
-            (std::vector<std::string>{"VIRTUAL", "1.03"}));
+  EXPECT_EQ(ParseReply(Ask("0#v"), false).fields, (std::vector<std::string>{"VIRTUAL", "1.03"}));
 }
 
 TEST_F(DeviceStatusTest, ClockIsSetAndRunsOn) {

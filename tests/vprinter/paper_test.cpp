@@ -17,7 +17,8 @@ TEST(PaperMazoviaTest, EveryPolishLetterIsDecoded) {
   EXPECT_EQ(MazoviaToUtf8(mazovia), "ąćęłńóśżźĄĆĘŁŃÓŚŻŹ");
   EXPECT_EQ(Utf8ToMazovia("ąćęłńóśżźĄĆĘŁŃÓŚŻŹ"), mazovia);
   EXPECT_EQ(MazoviaToUtf8("A1 /x"), "A1 /x");
-  EXPECT_EQ(MazoviaToUtf8("\xB3\x01"), "\xEF\xBF\xBD?") << "other high bytes and controls stand out";
+  EXPECT_EQ(MazoviaToUtf8("\xB3\x01"), "\xEF\xBF\xBD?")
+      << "other high bytes and controls stand out";
 }
 
 TEST_F(PaperRollTest, ReceiptIsPrintedWithItsLinesTotalsAndPolishNames) {
@@ -25,8 +26,14 @@ TEST_F(PaperRollTest, ReceiptIsPrintedWithItsLinesTotalsAndPolishNames) {
   device.paper().SetSink([&](std::string_view d) { documents.emplace_back(d); });
   Cmd("0$h");
   // Śledź, Mazovia
-  Cmd(SaleLine(1, "\x98" "led\xA6", "2", 'A', "3.10", "6.20"));
-  Cmd(SaleLine(2, "MAS\x9C" "O", "1", 'B', "4.99", "4.99"));
+  Cmd(SaleLine(1,
+               "\x98"
+               "led\xA6",
+               "2", 'A', "3.10", "6.20"));
+  Cmd(SaleLine(2,
+               "MAS\x9C"
+               "O",
+               "1", 'B', "4.99", "4.99"));
   Cmd("1;0;1;0$e001\rDzi\x91kujemy\r20.00/11.19/");
   ASSERT_EQ(documents.size(), 1u);
   const std::string& d = documents[0];

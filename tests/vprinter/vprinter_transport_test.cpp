@@ -139,8 +139,8 @@ TEST(VPrinterPtyTest, DeviceAnswersOverAPseudoTerminalWithXoffAndXon) {
 }
 
 TEST(VPrinterProgramTest, RejectsBadOptionsWithAMessage) {
-  for (const char* args : {"--generation middle", "--error-mode 4", "--fault 'silence x'",
-                           "--paper", "--nonsense"}) {
+  for (const char* args :
+       {"--generation middle", "--error-mode 4", "--fault 'silence x'", "--paper", "--nonsense"}) {
     SCOPED_TRACE(args);
     const std::string command = std::string(VPRINTER_PROGRAM) + " " + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
@@ -164,12 +164,11 @@ TEST(VPrinterProgramTest, ServesOnItsLinkUntilTerminated) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  const char* argv[] = {VPRINTER_PROGRAM, "--generation", "old",   "--link",
+  const char* argv[] = {VPRINTER_PROGRAM, "--generation", "old",         "--link",
                         link.c_str(),     "--paper",      paper.c_str(), nullptr};
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, VPRINTER_PROGRAM, &actions, nullptr, const_cast<char**>(argv),
-                        environ),
-            0);
+  ASSERT_EQ(
+      posix_spawn(&pid, VPRINTER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
 
@@ -197,7 +196,7 @@ TEST(VPrinterProgramTest, ServesOnItsLinkUntilTerminated) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(lstat(link.c_str(), &st), 0) << "the link is removed at exit";
   std::ifstream file(paper);
   std::stringstream roll;

@@ -10,7 +10,9 @@
 namespace vprinter {
 namespace {
 
-bool Params(const Request& q, size_t n) { return q.params.size() == n; }
+bool Params(const Request& q, size_t n) {
+  return q.params.size() == n;
+}
 
 }  // namespace
 

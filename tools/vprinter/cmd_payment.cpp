@@ -123,8 +123,8 @@ Outcome ExtendedEnd(Context& ctx, const Request& q) {
 // Card payment ("#g") and its reversal ("#h"): a slip with the card data.
 Outcome CardCmd(Context& ctx, const Request& q) {
   static const size_t kMax[] = {2, 5, 12, 15, 8, 16, 20, 2, 2, 9};
-  static const char* const kLabels[] = {"Kasa",       "Kasjer",     "Paragon",  "Kontrahent",
-                                        "Terminal",   "Karta",      "Numer",    "Ważna do (m)",
+  static const char* const kLabels[] = {"Kasa",         "Kasjer",         "Paragon", "Kontrahent",
+                                        "Terminal",     "Karta",          "Numer",   "Ważna do (m)",
                                         "Ważna do (r)", "Kod autoryzacji"};
   if (q.params.size() != 2) return Refuse(err::kParamCount);
   FieldReader r(q.fields);

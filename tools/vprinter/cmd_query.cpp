@@ -17,13 +17,15 @@ std::string Join(std::initializer_list<long> values, char separator) {
 // operator logged in, lines in the receipt; then the number of VAT letters defined.
 std::string StatusBytes(const PrinterState& s) {
   const long lines = s.receipt ? long(std::min<size_t>(s.receipt->lines.size(), 255)) : 0;
-  return Join({s.fiscalMode, bool(s.receipt), s.blocked, !s.day.Empty(), s.errorMode,
-               s.lastError, bool(s.op), lines},
+  return Join({s.fiscalMode, bool(s.receipt), s.blocked, !s.day.Empty(), s.errorMode, s.lastError,
+               bool(s.op), lines},
               ';') +
          std::to_string(s.DefinedRates()) + '/';
 }
 
-std::string RateField(const VatRate& v) { return v.defined ? FormatHundredths(v.rate) : ""; }
+std::string RateField(const VatRate& v) {
+  return v.defined ? FormatHundredths(v.rate) : "";
+}
 
 std::string Amounts(const std::array<int64_t, kLetters>& values, size_t count) {
   std::string out;
@@ -73,8 +75,8 @@ std::string DayStatus(const PrinterState& s) {
 Outcome ReadClock(Context& ctx, const Request& q) {
   if (q.params.size() != 1 || !q.fields.empty()) return Refuse(err::kParamCount);
   const DateTime t = ctx.Now();
-  return Reply(1, Join({t.year % 100, t.month, t.day, t.hour, t.minute}, ';') +
-                      std::to_string(t.second));
+  return Reply(
+      1, Join({t.year % 100, t.month, t.day, t.hour, t.minute}, ';') + std::to_string(t.second));
 }
 
 Outcome Identify(Context& ctx, const Request& q) {

@@ -35,8 +35,9 @@ Outcome CashMove(Context& ctx, const Request& q, bool in) {
   if (!in && *amount > ctx.s.cash) return Refuse(err::kNegative);
   ctx.s.cash += in ? *amount : -*amount;
   (in ? ctx.s.day.cashIn : ctx.s.day.cashOut) += *amount;
-  PrintNonFiscal(ctx, in ? "WPŁATA DO KASY" : "WYPŁATA Z KASY",
-                 {{"Kwota", FormatHundredths(*amount)}, {"Stan kasy", FormatHundredths(ctx.s.cash)}});
+  PrintNonFiscal(
+      ctx, in ? "WPŁATA DO KASY" : "WYPŁATA Z KASY",
+      {{"Kwota", FormatHundredths(*amount)}, {"Stan kasy", FormatHundredths(ctx.s.cash)}});
   return Ok();
 }
 
@@ -55,11 +56,15 @@ Outcome DailyReport(Context& ctx, const Request& q) {
   if (ctx.s.receipt) return Refuse(err::kData);
   DateTime date = ctx.Now();
   if (q.params.size() == 4) {
-    if (q.params[1] > 99 || !IsValidDate(2000 + int(q.params[1]), int(q.params[2]),
-                                         int(q.params[3]))) {
+    if (q.params[1] > 99 ||
+        !IsValidDate(2000 + int(q.params[1]), int(q.params[2]), int(q.params[3]))) {
       return Refuse(err::kData);
     }
-    date = {2000 + int(q.params[1]), int(q.params[2]), int(q.params[3]), date.hour, date.minute,
+    date = {2000 + int(q.params[1]),
+            int(q.params[2]),
+            int(q.params[3]),
+            date.hour,
+            date.minute,
             date.second};
   }
   if (!ctx.s.fiscal.empty()) {
@@ -183,8 +188,12 @@ Outcome CashStatus(Context& ctx, const Request& q) {
   return Ok();
 }
 
-Outcome CashIn(Context& ctx, const Request& q) { return CashMove(ctx, q, true); }
-Outcome CashOut(Context& ctx, const Request& q) { return CashMove(ctx, q, false); }
+Outcome CashIn(Context& ctx, const Request& q) {
+  return CashMove(ctx, q, true);
+}
+Outcome CashOut(Context& ctx, const Request& q) {
+  return CashMove(ctx, q, false);
+}
 
 // Goods database report: 0 starts it, 1 tests a name under a letter (reply 1 when the database
 // holds the name under that letter), 2 ends it, 3 is confirmed, 4 answers like a start.

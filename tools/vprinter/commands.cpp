@@ -1,7 +1,5 @@
 #include "commands.h"
 
-#include <array>
-
 namespace vprinter {
 namespace {
 
@@ -16,23 +14,18 @@ struct Entry {
 };
 
 constexpr Entry kTable[] = {
-    {"$c", SetClock, false},        {"$p", SetRates, false},
-    {"$f", SetHeader, false},       {"#l", FeedPaper, false},
-    {"#e", SetErrorMode, false},    {"#p", Login, false},
-    {"#q", Logout, false},          {"#a", SetSwitch, false},
-    {"#x", SetDisplayFlag, false},  {"#w", Packaging, false},
-    {"#z", SetCashState, false},    {"$h", BeginReceipt, false},
-    {"$l", SaleLineCmd, false},     {"$e", EndReceipt, false},
-    {"$b", PaymentFormCmd, false},  {"$x", OldExtendedEnd, false},
-    {"$y", ExtendedEnd, true},      {"#g", CardCmd, false},
-    {"#h", CardCmd, false},         {"#r", DailyReport, false},
-    {"#o", PeriodicReport, false},  {"#k", CashReport, false},
-    {"#m", CashReportForms, false}, {"#f", CashReportExt, false},
-    {"#j", RegisterReport, false},  {"#t", CashStatus, false},
-    {"#i", CashIn, false},          {"#d", CashOut, false},
-    {"#b", GoodsReport, false},     {"#c", ReadClock, false},
-    {"#v", Identify, false},        {"#n", LastError, false},
-    {"$g", GoodsQuery, false},      {"#s", StatusRequest, false},
+    {"$c", SetClock, false},       {"$p", SetRates, false},        {"$f", SetHeader, false},
+    {"#l", FeedPaper, false},      {"#e", SetErrorMode, false},    {"#p", Login, false},
+    {"#q", Logout, false},         {"#a", SetSwitch, false},       {"#x", SetDisplayFlag, false},
+    {"#w", Packaging, false},      {"#z", SetCashState, false},    {"$h", BeginReceipt, false},
+    {"$l", SaleLineCmd, false},    {"$e", EndReceipt, false},      {"$b", PaymentFormCmd, false},
+    {"$x", OldExtendedEnd, false}, {"$y", ExtendedEnd, true},      {"#g", CardCmd, false},
+    {"#h", CardCmd, false},        {"#r", DailyReport, false},     {"#o", PeriodicReport, false},
+    {"#k", CashReport, false},     {"#m", CashReportForms, false}, {"#f", CashReportExt, false},
+    {"#j", RegisterReport, false}, {"#t", CashStatus, false},      {"#i", CashIn, false},
+    {"#d", CashOut, false},        {"#b", GoodsReport, false},     {"#c", ReadClock, false},
+    {"#v", Identify, false},       {"#n", LastError, false},       {"$g", GoodsQuery, false},
+    {"#s", StatusRequest, false},
 };
 
 }  // namespace

@@ -19,9 +19,15 @@ struct Outcome {
   int lead = 1;      // the number that opens a data reply
   std::string data;  // the reply's fields, after its code
 };
-inline Outcome Ok() { return {}; }
-inline Outcome Refuse(int number) { return {true, number, false, 1, {}}; }
-inline Outcome Reply(int lead, std::string data) { return {false, 0, true, lead, std::move(data)}; }
+inline Outcome Ok() {
+  return {};
+}
+inline Outcome Refuse(int number) {
+  return {true, number, false, 1, {}};
+}
+inline Outcome Reply(int lead, std::string data) {
+  return {false, 0, true, lead, std::move(data)};
+}
 
 struct Context {
   PrinterState& s;

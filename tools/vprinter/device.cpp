@@ -50,8 +50,8 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
     state_.lastAccepted = false;
     state_.lastError = err::kParamCount;
     counters_.refused++;
-    SendAnswer(std::to_string(state_.errorMode >= 2 ? err::kParamCount : 0) + "#Z??", false,
-               nowMs, out);
+    SendAnswer(std::to_string(state_.errorMode >= 2 ? err::kParamCount : 0) + "#Z??", false, nowMs,
+               out);
     return;
   }
   const long first = request->params.empty() ? -1 : request->params[0];

@@ -36,8 +36,9 @@ void DocumentHead(Context& ctx, const std::string& right) {
 }
 
 std::string Quantity(const SaleLine& l) {
-  const std::string price =
-      IsWholeHundredths(l.price) ? FormatHundredths(RoundToHundredths(l.price)) : FormatDecimal(l.price);
+  const std::string price = IsWholeHundredths(l.price)
+                                ? FormatHundredths(RoundToHundredths(l.price))
+                                : FormatDecimal(l.price);
   return FormatDecimal(l.quantity) + " x " + price;
 }
 
@@ -166,7 +167,8 @@ void PrintPeriodicReport(Context& ctx, const std::string& range,
   p.Rule();
   for (int i = 0; i < kLetters; ++i) {
     if (sum.byLetter[size_t(i)] != 0) {
-      p.Columns(std::string("Sprzedaż ") + char('A' + i), FormatHundredths(sum.byLetter[size_t(i)]));
+      p.Columns(std::string("Sprzedaż ") + char('A' + i),
+                FormatHundredths(sum.byLetter[size_t(i)]));
     }
   }
   p.Columns("Raporty dobowe", std::to_string(records.size()));

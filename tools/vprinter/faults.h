@@ -10,15 +10,15 @@
 namespace vprinter {
 
 struct Faults {
-  int silentFrames = 0;         // the next N frames are not heard at all: no answer, no effect
-  int badChecksums = 0;         // the next N answers that carry a checksum carry a wrong one
-  int garbageFirstByte = 0;     // the next N answers start with a stray byte before ESC
-  int statusBytes = 0;          // the next answer is preceded by this many DLE-status bytes
-  int trickles = 0;             // the next N answers trickle out over trickleMs
+  int silentFrames = 0;      // the next N frames are not heard at all: no answer, no effect
+  int badChecksums = 0;      // the next N answers that carry a checksum carry a wrong one
+  int garbageFirstByte = 0;  // the next N answers start with a stray byte before ESC
+  int statusBytes = 0;       // the next answer is preceded by this many DLE-status bytes
+  int trickles = 0;          // the next N answers trickle out over trickleMs
   uint32_t trickleMs = 6000;
-  int delayedAnswers = 0;       // the next N answers start only after delayMs
+  int delayedAnswers = 0;  // the next N answers start only after delayMs
   uint32_t delayMs = 0;
-  uint32_t xoffMs = 0;          // after the next answer, XOFF for this long, then XON
+  uint32_t xoffMs = 0;                      // after the next answer, XOFF for this long, then XON
   std::map<std::string, int> forcedErrors;  // command code -> error number, until cleared
 
   void Clear() { *this = Faults(); }

@@ -18,7 +18,9 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-void OnSignal(int) { g_stop = true; }
+void OnSignal(int) {
+  g_stop = true;
+}
 
 const char kUsage[] =
     "usage: paragon-vprinter [options]\n"
@@ -116,9 +118,7 @@ int main(int argc, char** argv) {
 
   std::ofstream paperFile;
   if (options.paper == "-") {
-    device.paper().SetSink([](std::string_view doc) {
-      std::cout << doc << std::flush;
-    });
+    device.paper().SetSink([](std::string_view doc) { std::cout << doc << std::flush; });
   } else if (!options.paper.empty()) {
     paperFile.open(options.paper, std::ios::app);
     if (!paperFile) {
@@ -131,8 +131,9 @@ int main(int argc, char** argv) {
   try {
     vprinter::PtyServer server(device);
     if (!options.link.empty()) {
-      struct stat st{};
-      if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(options.link.c_str());
+      struct stat st {};
+      if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        unlink(options.link.c_str());
       if (symlink(server.path().c_str(), options.link.c_str()) != 0) {
         std::fprintf(stderr, "paragon-vprinter: cannot link %s: %s\n", options.link.c_str(),
                      std::strerror(errno));
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
       const std::string result = vprinter::ApplyFault(device.faults(), line);
       std::fprintf(stderr, "%s\n", result.empty() ? ("fault: " + line).c_str() : result.c_str());
     });
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);

@@ -46,7 +46,9 @@ void PaperRoll::Columns(std::string_view left, std::string_view right) {
   Line(row);
 }
 
-void PaperRoll::Rule(char c) { Line(std::string(kWidth, c)); }
+void PaperRoll::Rule(char c) {
+  Line(std::string(kWidth, c));
+}
 
 void PaperRoll::Feed(int lines) {
   for (int i = 0; i < lines; ++i) document_ += '\n';

@@ -8,12 +8,23 @@ namespace vprinter {
 std::optional<int64_t> Adjustment(int kind, int64_t value, int64_t amount) {
   int64_t delta = 0;
   switch (kind) {
-    case 0: delta = 0; break;
-    case 1: delta = -amount; break;
-    case 2: delta = -PercentOf(value, amount); break;
-    case 3: delta = amount; break;
-    case 4: delta = PercentOf(value, amount); break;
-    default: return std::nullopt;
+    case 0:
+      delta = 0;
+      break;
+    case 1:
+      delta = -amount;
+      break;
+    case 2:
+      delta = -PercentOf(value, amount);
+      break;
+    case 3:
+      delta = amount;
+      break;
+    case 4:
+      delta = PercentOf(value, amount);
+      break;
+    default:
+      return std::nullopt;
   }
   if (value + delta < 0) return std::nullopt;
   return delta;

@@ -29,7 +29,9 @@ struct VatRate {
 using VatTable = std::array<VatRate, kLetters>;
 
 // Index of an upper-case VAT letter, or -1.
-inline int LetterIndex(char c) { return c >= 'A' && c < 'A' + kLetters ? c - 'A' : -1; }
+inline int LetterIndex(char c) {
+  return c >= 'A' && c < 'A' + kLetters ? c - 'A' : -1;
+}
 
 struct SaleLine {
   int number = 0;
@@ -91,8 +93,8 @@ struct PrinterState {
   std::string header;  // Mazovia; lines separated by CR or LF
   std::string display;
   int errorMode = 3;
-  int modeSwitch = 0;    // "#a"
-  int displayFlag = 0;   // "#x"
+  int modeSwitch = 0;     // "#a"
+  int displayFlag = 0;    // "#x"
   std::string packaging;  // "#w"
   std::optional<Operator> op;
   std::optional<Receipt> receipt;
@@ -100,14 +102,14 @@ struct PrinterState {
   int drawerOpened = 0;
   DayTotals day, lastReport;
   std::vector<FiscalRecord> fiscal;
-  int receiptNumber = 0;  // of the last receipt printed
+  int receiptNumber = 0;              // of the last receipt printed
   std::map<std::string, char> goods;  // name (Mazovia) -> VAT letter
   bool dbReportOpen = false;
   DateTime statusDate;
   long statusValue = 0;
   bool fiscalMode = true;
-  bool blocked = false;       // a blocking fault, shown in the status
-  uint8_t printerFlags = 0;   // the three DLE flag bits
+  bool blocked = false;      // a blocking fault, shown in the status
+  uint8_t printerFlags = 0;  // the three DLE flag bits
   std::string serial = "VPR00012345";
   bool lastAccepted = true;
   int lastError = 0;

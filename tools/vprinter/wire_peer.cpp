@@ -4,7 +4,9 @@ namespace vprinter {
 namespace {
 
 // The wire counts whole milliseconds; a byte never arrives before it was sent.
-uint32_t CeilMs(uint64_t us) { return uint32_t((us + 999) / 1000); }
+uint32_t CeilMs(uint64_t us) {
+  return uint32_t((us + 999) / 1000);
+}
 
 }  // namespace
 
