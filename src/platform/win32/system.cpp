@@ -1,0 +1,114 @@
+// The rest of the Win32 backend: clock, local time, log file, mailslot client, memory probe.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/native.h"
+
+namespace paragon::platform {
+
+namespace native {
+uint32_t TickMs() { return ::GetTickCount(); }
+void SleepMs(uint32_t ms) { ::Sleep(ms); }
+}  // namespace native
+
+LocalTime GetLocalTime() {
+  SYSTEMTIME t;
+  ::GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, t.wDayOfWeek};
+}
+
+namespace {
+
+constexpr char kMailslot[] = "\\\\.\\mailslot\\Tarnik_MailSlot";
+
+class Win32File final : public OutputFile {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  ~Win32File() override { ::CloseHandle(handle_); }
+  bool Write(const void* data, size_t count) override {
+    DWORD written = 0;
+    return ::WriteFile(handle_, data, DWORD(count), &written, nullptr) && written == count;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+class MailslotClient final : public LiveLogClient {
+ public:
+  explicit MailslotClient(HANDLE handle) : handle_(handle) {}
+  ~MailslotClient() override { ::CloseHandle(handle_); }
+  void Send(const void* data, size_t count) override {
+    DWORD written;
+    (void)::WriteFile(handle_, data, DWORD(count), &written, nullptr);
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kReadableProtection = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
+                                      PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                                      PAGE_EXECUTE_WRITECOPY;
+
+// How many bytes from `address` on can be read without a fault: the rest of its region when
+// that region is committed and readable, else 0. Asking the memory manager touches nothing.
+size_t ReadableFrom(const char* address) {
+  MEMORY_BASIC_INFORMATION info;
+  if (::VirtualQuery(address, &info, sizeof info) != sizeof info) return 0;
+  if (info.State != MEM_COMMIT) return 0;
+  if ((info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(info.Protect & kReadableProtection)) {
+    return 0;
+  }
+  return size_t(static_cast<const char*>(info.BaseAddress) + info.RegionSize - address);
+}
+
+}  // namespace
+
+std::unique_ptr<OutputFile> CreateOutputFile(const char* path) {
+  if (!path) return nullptr;
+  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32File>(handle);
+}
+
+std::string LiveLogAddress() { return kMailslot; }
+
+std::unique_ptr<LiveLogClient> ConnectLiveLog() {
+  // Fails while no viewer has created the mailslot.
+  HANDLE handle = ::CreateFileA(kMailslot, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<MailslotClient>(handle);
+}
+
+bool CanRead(const void* address, size_t count) {
+  if (count == 0) return true;
+  if (!address) return false;
+  const char* p = static_cast<const char*>(address);
+  for (;;) {
+    const size_t readable = ReadableFrom(p);
+    if (readable == 0) return false;
+    if (readable >= count) return true;
+    p += readable;
+    count -= readable;
+  }
+}
+
+bool ProbeTextLength(const char* text, size_t* length) {
+  if (!text) return false;
+  const char* p = text;
+  for (;;) {
+    const size_t readable = ReadableFrom(p);
+    if (readable == 0) return false;
+    if (const void* nul = std::memchr(p, 0, readable)) {
+      *length = size_t(static_cast<const char*>(nul) - text);
+      return true;
+    }
+    p += readable;
+  }
+}
+
+}  // namespace paragon::platform
