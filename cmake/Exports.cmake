@@ -2,6 +2,9 @@
 # version script and the Windows module-definition file, so nothing else can be exported.
 set(PARAGON_EXPORT_LIST ${CMAKE_SOURCE_DIR}/src/exports/exports.tsv)
 
+# The rows that are built (a row commented out with # is not): names, the entry point each
+# shares, and each name as the i686 linker knows it. stdcall names carry @<argument bytes>;
+# every argument in the list is at most 4 bytes and so takes one 4-byte stack slot.
 function(paragon_read_exports out_names out_entries)
   file(STRINGS ${PARAGON_EXPORT_LIST} rows)
   set(names "")
@@ -12,7 +15,20 @@ function(paragon_read_exports out_names out_entries)
     endif()
     string(REPLACE "\t" ";" cols "${row}")
     list(GET cols 0 name)
+    list(GET cols 1 conv)
     list(GET cols 2 entry)
+    list(GET cols 5 args)
+    if(conv STREQUAL "stdcall")
+      set(bytes 0)
+      if(NOT args STREQUAL "void")
+        string(REGEX REPLACE "[^,]" "" commas "${args}")
+        string(LENGTH "${commas}" count)
+        math(EXPR bytes "4 * (${count} + 1)")
+      endif()
+      set(link_${name} "${name}@${bytes}" PARENT_SCOPE)
+    else()
+      set(link_${name} "${name}" PARENT_SCOPE)
+    endif()
     list(APPEND names ${name})
     list(APPEND entries ${entry})
   endforeach()
@@ -30,15 +46,31 @@ function(paragon_generate_version_script path)
   file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
 endfunction()
 
+# Writes the module-definition file and makes the `paragon` target follow it. Callers find every
+# name undecorated in the DLL (stdcall ones without @N), while the import library keeps the
+# decorated link names that compilers emit for the header's declarations: the linker strips the
+# @N from the exports (--kill-at), and the import library is made by dlltool from the same file
+# (the linker's own would carry the undecorated names and could not be linked against).
 function(paragon_generate_def path)
   paragon_read_exports(names entries)
-  set(text "LIBRARY paragon\nEXPORTS\n")
+  set(text "LIBRARY paragon.dll\nEXPORTS\n")
   foreach(name entry IN ZIP_LISTS names entries)
+    if(NOT DEFINED link_${entry})
+      message(FATAL_ERROR "exports.tsv: ${name} shares ${entry}, which is no built row")
+    endif()
     if(name STREQUAL entry)
-      string(APPEND text "  ${name}\n")
+      string(APPEND text "  ${link_${name}}\n")
     else()
-      string(APPEND text "  ${name} = ${entry}\n")
+      string(APPEND text "  ${link_${name}} = ${link_${entry}}\n")
     endif()
   endforeach()
   file(CONFIGURE OUTPUT ${path} CONTENT "${text}" @ONLY)
+
+  target_link_options(paragon PRIVATE -Wl,--kill-at)
+  set_property(TARGET paragon APPEND PROPERTY LINK_DEPENDS ${path})
+  add_custom_command(TARGET paragon POST_BUILD
+    COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${path} --dllname paragon.dll
+            --output-lib $<TARGET_LINKER_FILE:paragon>
+    COMMENT "Import library from ${path}"
+    VERBATIM)
 endfunction()
