@@ -1,7 +1,11 @@
 // RequestFrame::Setup: descriptor checks, formatting, leading parameters and guarded reads.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <initializer_list>
@@ -381,6 +385,16 @@ TEST_F(SerializerTest, CodeAndTableChecksStartFromAnEmptyCommand) {
 // Two pages: the first readable, the second not.
 class GuardedPage {
  public:
+#ifdef _WIN32
+  GuardedPage() : size_(4096) {
+    void* p = VirtualAlloc(nullptr, 2 * size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    EXPECT_NE(p, nullptr);
+    base_ = static_cast<uint8_t*>(p);
+    DWORD old;
+    EXPECT_TRUE(VirtualProtect(base_ + size_, size_, PAGE_NOACCESS, &old));
+  }
+  ~GuardedPage() { VirtualFree(base_, 0, MEM_RELEASE); }
+#else
   GuardedPage() : size_(size_t(sysconf(_SC_PAGESIZE))) {
     void* p = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     EXPECT_NE(p, MAP_FAILED);
@@ -388,6 +402,7 @@ class GuardedPage {
     EXPECT_EQ(mprotect(base_ + size_, size_, PROT_NONE), 0);
   }
   ~GuardedPage() { munmap(base_, 2 * size_); }
+#endif
   // The last `n` readable bytes, followed directly by the guard.
   uint8_t* Tail(size_t n) { return base_ + size_ - n; }
   const void* Unreadable() const { return base_ + size_; }
@@ -457,9 +472,15 @@ TEST_F(SerializerTest, UnreadableRecordGivesAccessError) {
   const ParamDesc slotless[] = {D(0x0A), D(0x3F)};
   EXPECT_EQ(frame.Setup(0x05, "#x", 20, slotless, nullptr), 0);
   // A freed mapping is as unreadable as a protected one.
+#ifdef _WIN32
+  void* freed = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  ASSERT_NE(freed, nullptr);
+  ASSERT_TRUE(VirtualFree(freed, 0, MEM_RELEASE));
+#else
   void* freed = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(freed, MAP_FAILED);
   ASSERT_EQ(munmap(freed, 4096), 0);
+#endif
   EXPECT_EQ(frame.Setup(0x05, "#x", 10, table + 2, freed), PARAM_ERR_ACCESS | 0);
 }
 

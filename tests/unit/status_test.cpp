@@ -105,6 +105,8 @@ TEST_F(StatusTest, ControlBytesDiscardUnreadInputFirst) {
   EXPECT_EQ(Send_ACK(), -8);
 }
 
+// Windows keeps others out of the log file while it is open, so this one reads it only on POSIX.
+#ifndef _WIN32
 TEST_F(StatusTest, StandardQueriesWriteOutTheLogLineSecondFamilyLeavesItPending) {
   const std::string path = ::testing::TempDir() + "status_log.txt";
   ASSERT_EQ(Port_LoggingStart(path.c_str()), 0);
@@ -126,6 +128,7 @@ TEST_F(StatusTest, StandardQueriesWriteOutTheLogLineSecondFamilyLeavesItPending)
   ASSERT_EQ(Port_LoggingStop(), 0);
   std::filesystem::remove(path);
 }
+#endif
 
 TEST_F(StatusTest, DeviceErrorStartsAtZero) {
   EXPECT_EQ(GetDeviceError(), 0);

@@ -1,7 +1,9 @@
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +19,7 @@ namespace {
 
 using fake::Hex;
 
+#ifndef _WIN32
 // Points the live-log channel at a test directory for the scope's duration.
 class ScopedRuntimeDir {
  public:
@@ -32,6 +35,7 @@ class ScopedRuntimeDir {
  private:
   std::optional<std::string> saved_;
 };
+#endif
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,9 +48,15 @@ class TrafficLogTest : public OpenPortTest {
  protected:
   void SetUp() override {
     OpenPortTest::SetUp();
+#ifdef _WIN32
+    dir_ = ::testing::TempDir() + "paragon-log-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::create_directories(dir_);
+#else
     char dir[] = "/tmp/paragon-log-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
+#endif
     path_ = dir_ + "/traffic.log";
   }
   void TearDown() override {
@@ -80,6 +90,8 @@ TEST_F(TrafficLogTest, FrameAndAnswerGiveTwoHeadedBlocks) {
   EXPECT_EQ(Port_LoggingStop(), -1);
 }
 
+// Windows keeps others out of the log file while it is open, so this one reads it only on POSIX.
+#ifndef _WIN32
 TEST_F(TrafficLogTest, LinesHoldSixteenBytesAndWritesShareThem) {
   ASSERT_EQ(Port_LoggingStart(path_.c_str()), 0);
   Write("ABCDEFGHIJKLMNOPQRST");  // 20 bytes: one full line at once
@@ -90,6 +102,7 @@ TEST_F(TrafficLogTest, LinesHoldSixteenBytesAndWritesShareThem) {
   EXPECT_EQ(Log().substr(78), "51 52 53 54 55 56 " + std::string(30 + 3, ' ') + "QRSTUV\n");
   EXPECT_EQ(port().Log().FlushLine(), 0) << "nothing pending";
 }
+#endif
 
 TEST_F(TrafficLogTest, CharacterColumnShowsOnlyPrintableBytes) {
   ASSERT_EQ(Port_LoggingStart(path_.c_str()), 0);
@@ -149,6 +162,8 @@ TEST_F(TrafficLogTest, FailingFileReportsMinusSevenButNeverStallsTheLine) {
   EXPECT_EQ(wire.PendingInbound(), 0u) << "the byte itself was taken from the line";
 }
 
+// The POSIX live-log channel; the Windows mailslot has its own test with the Win32 backend.
+#ifndef _WIN32
 TEST_F(TrafficLogTest, LiveViewerReceivesHeadersAndLinesAsSeparateMessages) {
   port().Log().CloseLiveLog();
   ScopedRuntimeDir runtime(dir_);
@@ -180,6 +195,7 @@ TEST_F(TrafficLogTest, LiveLogRefusesALinkPlantedInPlaceOfTheChannel) {
   ASSERT_EQ(symlink("/dev/null", sock.c_str()), 0);
   EXPECT_EQ(platform::ConnectLiveLog(), nullptr);
 }
+#endif
 
 }  // namespace
 }  // namespace paragon::testing
