@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the Linux build, then the same tests under the address
-# and undefined-behaviour sanitizers.
+# Builds everything and runs every test: the Linux build, the same tests under the address and
+# undefined-behaviour sanitizers, then the 32-bit Windows DLL and its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-for preset in linux sanitize; do
+for preset in linux sanitize windows; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
