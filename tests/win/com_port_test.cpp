@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "paragon/paragon.h"
+#include "whole_file.h"
 
 namespace {
+
+using paragon::testing::ReadWholeFile;
 
 const char* PortFromEnvironment(const char* variable) {
   const char* port = std::getenv(variable);
@@ -67,14 +70,7 @@ TEST_F(ComPortTest, TrafficLogRecordsTheExchange) {
   PrinterStatus printer;
   ASSERT_EQ(GetStatus_Printer(&printer), 0);
   ASSERT_EQ(Port_LoggingStop(), 0);
-  HANDLE h = CreateFileA(log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  std::string text(256, '\0');
-  DWORD got = 0;
-  ReadFile(h, text.data(), DWORD(text.size()), &got, nullptr);
-  CloseHandle(h);
-  text.resize(got);
-  EXPECT_EQ(text, "\nWritten:\n10 " + std::string(48, ' ') + ".\n\nRead:\n75 " +
+  EXPECT_EQ(ReadWholeFile(log), "\nWritten:\n10 " + std::string(48, ' ') + ".\n\nRead:\n75 " +
                       std::string(48, ' ') + "u\n");
   DeleteFileA(log.c_str());
 }

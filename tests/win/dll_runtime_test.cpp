@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "paragon/paragon.h"
+#include "whole_file.h"
 
 // Calls `function` with `count` 32-bit arguments pushed as a C or stdcall caller pushes them and
 // stores how far ESP moved across the call: 0 when the callee removed its arguments (stdcall),
@@ -45,6 +46,8 @@ _MeasureCall:
 )");
 
 namespace {
+
+using paragon::testing::ReadWholeFile;
 
 int32_t Arg(const void* pointer) { return int32_t(reinterpret_cast<uintptr_t>(pointer)); }
 int PARAGON_CDECL CancelDialog(void) { return 2; }
@@ -126,18 +129,6 @@ TEST(DllStdcall, MeasurementCatchesEntryPointsThatLeaveTheirArguments) {
                       -4);
 }
 
-std::string ReadWhole(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<cannot open>";
-  std::string text(4096, '\0');
-  DWORD got = 0;
-  ReadFile(h, text.data(), DWORD(text.size()), &got, nullptr);
-  CloseHandle(h);
-  text.resize(got);
-  return text;
-}
-
 TEST(DllLifetime, UnloadClosesTheOpenPortAndWritesOutItsLog) {
   const char* port = std::getenv("PARAGON_TEST_PORT");
   ASSERT_NE(port, nullptr) << "run through run_with_peers.sh, which provides the COM port";
@@ -152,11 +143,11 @@ TEST(DllLifetime, UnloadClosesTheOpenPortAndWritesOutItsLog) {
                   log.c_str()),
               0);
     ASSERT_EQ(dll.Function<ResultCode(PARAGON_CDECL*)(void)>("Send_BEL")(), 0);
-    EXPECT_EQ(ReadWhole(log), "<cannot open>") << "the library holds the log while it runs";
+    EXPECT_EQ(ReadWholeFile(log), "<cannot open>") << "the library holds the log while it runs";
     dll.Unload();
     EXPECT_EQ(GetModuleHandleA("paragon.dll"), nullptr);
   }
-  EXPECT_EQ(ReadWhole(log), "\nWritten:\n07 " + std::string(45 + 3, ' ') + ".\n")
+  EXPECT_EQ(ReadWholeFile(log), "\nWritten:\n07 " + std::string(45 + 3, ' ') + ".\n")
       << "closing the port at unload writes out the pending line and closes the file";
 
   // A new load starts closed, with logging off.

@@ -10,6 +10,7 @@
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
 #include "platform/platform.h"
+#include "whole_file.h"
 
 namespace paragon::testing {
 namespace {
@@ -93,18 +94,6 @@ TEST_F(MemoryProbeTest, TextLengthStopsAtTheNulOrAtUnreadableMemory) {
 
 std::string TempPath(const char* name) { return ::testing::TempDir() + name; }
 
-std::string ReadWhole(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return "<cannot open>";
-  std::string text(4096, '\0');
-  DWORD got = 0;
-  ReadFile(h, text.data(), DWORD(text.size()), &got, nullptr);
-  CloseHandle(h);
-  text.resize(got);
-  return text;
-}
-
 TEST(LogFile, CreationEmptiesTheFileAndKeepsOthersOutUntilClosed) {
   const std::string path = TempPath("paragon_log_file.txt");
   {
@@ -114,10 +103,10 @@ TEST(LogFile, CreationEmptiesTheFileAndKeepsOthersOutUntilClosed) {
   }
   auto file = platform::CreateOutputFile(path.c_str());
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(ReadWhole(path), "<cannot open>") << "the log is opened without sharing";
+  EXPECT_EQ(ReadWholeFile(path), "<cannot open>") << "the log is opened without sharing";
   ASSERT_TRUE(file->Write("1B 50\n", 6));
   file.reset();
-  EXPECT_EQ(ReadWhole(path), "1B 50\n");
+  EXPECT_EQ(ReadWholeFile(path), "1B 50\n");
   EXPECT_EQ(platform::CreateOutputFile((TempPath("no_such_dir") + "\\log.txt").c_str()), nullptr);
   DeleteFileA(path.c_str());
 }
@@ -141,7 +130,7 @@ TEST(LiveLog, ViewerMailslotReceivesHeadersAndLines) {
   while (ReadFile(viewer, buffer, sizeof buffer, &got, nullptr)) messages.emplace_back(buffer, got);
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "\n", "Written:", "41 42 " + std::string(42 + 3, ' ') + "AB"}));
-  EXPECT_EQ(ReadWhole(path), "\nWritten:\n41 42 " + std::string(42 + 3, ' ') + "AB\n");
+  EXPECT_EQ(ReadWholeFile(path), "\nWritten:\n41 42 " + std::string(42 + 3, ' ') + "AB\n");
   Lib().port.Log().CloseLiveLog();
   CloseHandle(viewer);
   DeleteFileA(path.c_str());
