@@ -163,13 +163,527 @@ PARAGON_API ResultCode PARAGON_STDCALL p_SetTimeoutDialogFunc(TimeoutDialogFunc 
 
 /* ---- Configuration commands (section: config) ------------------------------------------------ */
 
+/* shortId (at most 8 bytes) and longId (at most 32) identify the operator; where a command takes
+   both, give both or neither (one alone is refused with -60). */
+
+#pragma pack(push, 1)
+
+/* LBSETCK: the printer's clock. */
+typedef struct ClockArgs {
+  uint8_t year; /* 0-99 */
+  uint8_t month;
+  uint8_t day;
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+  const char* shortId;
+  const char* longId;
+} ClockArgs;
+
+/* LBSETPTU: the VAT rates, optionally with the date they apply from. */
+typedef struct PtuArgs {
+  uint8_t rateCount; /* 1-7 */
+  uint8_t hasDate;   /* non-zero: year, month and day are sent */
+  uint8_t year;      /* 0-99 */
+  uint8_t month;
+  uint8_t day;
+  const AmountArg* rates; /* rateCount rates in percent, e.g. "23.00" */
+  const char* shortId;
+  const char* longId;
+} PtuArgs;
+
+/* LBLOGIN, LBLOGOUT. The command sets `leading` to 0 itself. */
+typedef struct LoginArgs {
+  uint8_t leading;
+  const char* longId;
+  const char* shortId;
+} LoginArgs;
+
+#pragma pack(pop)
+
+PARAGON_API ResultCode PARAGON_CDECL LBSETCK(const ClockArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSETCK(const ClockArgs* args);
+/* 0xE0000001 / 2 / 3: a given date with year over 99 / month 0 or over 12 / day 0 or over 31. */
+PARAGON_API ResultCode PARAGON_CDECL LBSETPTU(const PtuArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSETPTU(const PtuArgs* args);
+/* header: at most 210 bytes. */
+PARAGON_API ResultCode PARAGON_CDECL LBSETHDR(const char* header, const char* shortId,
+                                              const char* longId);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSETHDR(const char* header, const char* shortId,
+                                                  const char* longId);
+/* Customer display; mode 2 with "" clears it. Only the low byte of an int is sent. */
+PARAGON_API ResultCode PARAGON_CDECL LBDSP(int32_t mode, const char* text);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDSP(int32_t mode, const char* text);
+PARAGON_API ResultCode PARAGON_CDECL LBFEED(int32_t lines); /* 0-20 */
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFEED(int32_t lines);
+PARAGON_API ResultCode PARAGON_CDECL LBSERM(int32_t mode); /* error mode 0-3 */
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSERM(int32_t mode);
+PARAGON_API ResultCode PARAGON_CDECL LBLOGIN(LoginArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBLOGIN(LoginArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBLOGOUT(LoginArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBLOGOUT(LoginArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBSNDMD(int32_t mode); /* 0-1 */
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSNDMD(int32_t mode);
+/* The printer gets 100 s to finish this report. */
+PARAGON_API ResultCode PARAGON_CDECL LBCASREP(void);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBCASREP(void);
+
 /* ---- Receipt commands (section: receipt) ----------------------------------------------------- */
+
+#pragma pack(push, 1)
+
+/* The long receipt header (DfTrsHdr). Lines beyond extraLineCount are set to null in the
+   caller's record before sending. */
+typedef struct HeaderExtArgs {
+  uint8_t lineCount;      /* 0-48 */
+  uint8_t extraLineCount; /* 0-3 */
+  const char* extraLine1;
+  const char* extraLine2;
+  const char* extraLine3;
+} HeaderExtArgs;
+
+/* LBTRSLN, O_LBTRSLN: one sale line. */
+typedef struct SaleLineArgs {
+  uint8_t lineNo;       /* 1 for the first line of the receipt */
+  uint8_t discountKind; /* 0: no discount, 1-4 passed on */
+  const char* name;     /* at most 40 bytes */
+  AmountArg quantity;   /* at most 10 + 10 digits */
+  char vatLetter;       /* the letter itself, not a pointer */
+  AmountArg price;      /* at most 6 + 4 digits, 10 characters */
+  AmountArg gross;
+  AmountArg discount; /* read only when discountKind is not 0 */
+} SaleLineArgs;
+
+/* LBDEP_P, LBDEPSTR_P, LBDEP_M, LBDEPSTR_M. number and quantity go together. */
+typedef struct DepositArgs {
+  AmountArg amount;
+  const char* number; /* at most 4 bytes */
+  AmountArg quantity; /* any text of at most 16 bytes */
+} DepositArgs;
+
+/* LBTREXIT_A: the short accepting end. */
+typedef struct ExitShortArgs {
+  uint8_t accept; /* 0-1 */
+  uint8_t param2; /* 0-99 */
+  const char* code; /* at most 3 bytes */
+  AmountArg payment;
+  AmountArg total;
+} ExitShortArgs;
+
+/* The accepting end with extra lines (DfTrsExitOkExt). Lines beyond lineCount are set to null in
+   the caller's record. */
+typedef struct ExitExtArgs {
+  uint8_t accept;
+  uint8_t param2;
+  uint8_t lineCount; /* 0-3 */
+  uint8_t param4;    /* 0-2 */
+  const char* code;
+  const char* line1;
+  const char* line2;
+  const char* line3;
+  AmountArg payment;
+  AmountArg total;
+} ExitExtArgs;
+
+/* LBTREXIT: the full accepting end. Lines beyond lineCount, and the discount when discountKind is
+   0, are replaced in the caller's record before sending. */
+typedef struct ExitArgs {
+  uint8_t accept;
+  uint8_t param2;
+  uint8_t lineCount;
+  uint8_t param4;
+  uint8_t discountKind; /* 0-4, 0: no discount */
+  uint8_t param6;
+  const char* code;
+  const char* line1;
+  const char* line2;
+  const char* line3;
+  AmountArg payment;
+  AmountArg total;
+  AmountArg discount; /* at most 2 + 2 digits */
+} ExitArgs;
+
+#pragma pack(pop)
+
+PARAGON_API ResultCode PARAGON_CDECL LBTRSHDR(int32_t lineCount); /* 0-80 */
+PARAGON_API ResultCode PARAGON_STDCALL p_LBTRSHDR(int32_t lineCount);
+/* With discountKind 0, LBTRSLN sends the discount "0" and O_LBTRSLN none. */
+PARAGON_API ResultCode PARAGON_CDECL LBTRSLN(const SaleLineArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBTRSLN(const SaleLineArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL O_LBTRSLN(const SaleLineArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_O_LBTRSLN(const SaleLineArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBDEP_P(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDEP_P(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBDEPSTR_P(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDEPSTR_P(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBDEP_M(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDEP_M(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBDEPSTR_M(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDEPSTR_M(const DepositArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBTREXITCAN(const char* shortId, const char* longId);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBTREXITCAN(const char* shortId, const char* longId);
+PARAGON_API ResultCode PARAGON_CDECL LBTREXIT(ExitArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBTREXIT_A(const ExitShortArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL O_LBTREXIT(void);
+PARAGON_API ResultCode PARAGON_STDCALL p_O_LBTREXIT(void);
 
 /* ---- Transaction ends and payments (section: payment) ---------------------------------------- */
 
+#pragma pack(push, 1)
+
+/* O_LBTRXEND, "$x": the older extended end. A gating byte of exactly 1 sends its text and
+   amount; otherwise "" and "0" go in their place. Five line fields are always sent. */
+typedef struct XEndArgs {
+  uint8_t lineCount; /* entries of `lines`, 0-5 */
+  uint8_t param2;
+  uint8_t param3;
+  uint8_t flag4;  /* amount2 */
+  uint8_t flag5;  /* amount3 */
+  uint8_t flag6;  /* textA and amount4 */
+  uint8_t flag7;  /* textB and amount5 */
+  uint8_t flag8;  /* textC and amount6 */
+  uint8_t flag9;  /* amount7 */
+  uint8_t flag10; /* amount8 */
+  uint8_t flag11; /* amount9 */
+  const char* code;
+  const char* const* lines;
+  const char* textA;
+  const char* textB;
+  const char* textC;
+  AmountArg amount1; /* always sent */
+  AmountArg amount2;
+  AmountArg amount3;
+  AmountArg amount4;
+  AmountArg amount5;
+  AmountArg amount6;
+  AmountArg amount7;
+  AmountArg amount8;
+  AmountArg amount9;
+} XEndArgs;
+
+/* LBTRXEND1, "$y": the newer extended end with counted groups. Payment form i is formTypes[i]
+   (1-5), formNames[i], formAmounts[i]; deposit entry i of group P is depositPNumbers[i],
+   depositPQuantities[i], depositPAmounts[i], and group M likewise. */
+typedef struct XEnd1Args {
+  uint8_t lineCount; /* 0-3 */
+  uint8_t param2;    /* 0-2 */
+  uint8_t param3;    /* 0-1 */
+  uint8_t param4;    /* 0-1 */
+  uint8_t discountKind; /* 0-4; non-zero sends `discount` */
+  uint8_t depositPCount;
+  uint8_t depositMCount;
+  uint8_t param8; /* 0-1 */
+  uint8_t formCount;
+  uint8_t flag10; /* 1: send amount26 */
+  uint8_t flag11; /* 1: send amount24 */
+  const uint8_t* formTypes;
+  const char* shortId;
+  const char* longId;
+  const char* code;
+  const char* const* lines;     /* at most 40 bytes each */
+  const char* const* formNames; /* at most 16 bytes each */
+  const char* const* depositPNumbers;   /* at most 4 bytes each */
+  const AmountArg* depositPQuantities;  /* any text of at most 10 bytes */
+  const char* const* depositMNumbers;
+  const AmountArg* depositMQuantities;
+  AmountArg amount21;
+  AmountArg amount22;
+  AmountArg discount;
+  AmountArg amount24;
+  const AmountArg* formAmounts;
+  AmountArg amount26;
+  const AmountArg* depositPAmounts;
+  const AmountArg* depositMAmounts;
+} XEnd1Args;
+
+/* LBTRFORMPLAT, "$b": one payment form on its own. */
+typedef struct PaymentFormArgs {
+  uint8_t param1;   /* 1-2 */
+  uint8_t formType; /* 0-5 */
+  AmountArg amount;
+  const char* formName; /* at most 15 bytes */
+  uint8_t reserved[4];  /* not read; keeps the record at its published size */
+} PaymentFormArgs;
+
+/* LBTRSCARD ("#g") and LBSTOCARD ("#h"): a card payment. */
+typedef struct CardArgs {
+  uint8_t param1; /* 0-1 */
+  uint8_t param2; /* 0-2 */
+  const char* numer_kasy;    /* cash-register number, at most 2 bytes */
+  const char* numer_kasjera; /* cashier number, 5 */
+  const char* numer_par;     /* receipt number, 12 */
+  const char* kontrahent;    /* customer, 15 */
+  const char* terminal;      /* card terminal, 8 */
+  const char* nazwa_karty;   /* card name, 16 */
+  const char* numer_karty;   /* card number, 20 */
+  const char* data_m;        /* month of the card date, 2 */
+  const char* data_r;        /* year of the card date, 2 */
+  const char* kod_autoryz;   /* authorisation code, 9 */
+  AmountArg kwota;
+} CardArgs;
+
+#pragma pack(pop)
+
+/* lineCount above 5 is refused with PARAM_ERR_RANGE | 0. */
+PARAGON_API ResultCode PARAGON_CDECL O_LBTRXEND(const XEndArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_O_LBTRXEND(const XEndArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBTRXEND1(const XEnd1Args* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBTRXEND1(const XEnd1Args* args);
+PARAGON_API ResultCode PARAGON_CDECL LBTRFORMPLAT(const PaymentFormArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBTRFORMPLAT(const PaymentFormArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBTRSCARD(const CardArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBTRSCARD(const CardArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBSTOCARD(const CardArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSTOCARD(const CardArgs* args);
+
 /* ---- Report and cash commands (section: report) ---------------------------------------------- */
 
+/* Where a record holds shortId and longId, give both or neither (one alone is refused with -60);
+   CashRepArgs and DbRepArgs outside mode 2 excepted. */
+
+#pragma pack(push, 1)
+
+/* LBDAYREP: the daily report, optionally for a given date. */
+typedef struct DayRepArgs {
+  uint8_t withDate; /* 0: no date, the date bytes are ignored */
+  uint8_t year;     /* 0-99 */
+  uint8_t month;    /* 1-12 */
+  uint8_t day;      /* 1-31 */
+  const char* shortId;
+  const char* longId;
+} DayRepArgs;
+
+/* LBFSKREP_D: the periodic fiscal report between two dates. */
+typedef struct FskRepDateArgs {
+  uint8_t fromYear; /* 0-99 */
+  uint8_t fromMonth;
+  uint8_t fromDay;
+  uint8_t toYear;
+  uint8_t toMonth;
+  uint8_t toDay;
+  uint8_t variant; /* 0-7 */
+  const char* shortId;
+  const char* longId;
+} FskRepDateArgs;
+
+/* LBFSKREP_R: the periodic fiscal report between two record numbers. */
+typedef struct FskRepNumArgs {
+  uint8_t variant; /* 16-17 */
+  int32_t fromRecord;
+  int32_t toRecord;
+  const char* shortId;
+  const char* longId;
+} FskRepNumArgs;
+
+/* LBCSHREP: the cash report. The three texts are independent of each other. */
+typedef struct CashRepArgs {
+  uint8_t param1;
+  const char* shortId;  /* at most 8 bytes */
+  const char* longId;   /* at most 32 */
+  const char* shortId2; /* at most 8 */
+} CashRepArgs;
+
+/* LBCSHREP2: the second cash report. formCount payment forms (types 1-5, names, amounts),
+   groupACount and groupBCount named amounts; each array holds as many entries as its count. */
+typedef struct CashRep2Args {
+  uint8_t groupACount;
+  uint8_t groupBCount;
+  uint8_t formCount;
+  uint8_t param4; /* 0-1 */
+  const uint8_t* formTypes;
+  const char* text1; /* at most 8 bytes */
+  const char* text2; /* 8 */
+  const char* text3; /* 32 */
+  const char* text4; /* 15 */
+  const char* text5; /* 15 */
+  const char* const* formNames;
+  const char* const* groupANames; /* each at most 24 bytes */
+  const char* const* groupBNames; /* each at most 24 bytes */
+  AmountArg amount13;
+  AmountArg amount14;
+  AmountArg amount15;
+  AmountArg amount16;
+  AmountArg amount17;
+  const AmountArg* formAmounts;
+  AmountArg amount19;
+  const AmountArg* groupAAmounts;
+  AmountArg amount21;
+  const AmountArg* groupBAmounts;
+  AmountArg amount23;
+  int32_t int24;
+  int32_t int25;
+  int32_t int26;
+} CashRep2Args;
+
+/* LBINCCSH, LBDECCSH: cash paid in or taken out. */
+typedef struct CashMoveArgs {
+  uint8_t param1;
+  AmountArg amount; /* at most 8 digits before the point and 2 after */
+  const char* shortId;
+  const char* longId;
+} CashMoveArgs;
+
+/* The goods-database report (DfDBRepStart, DfDBRepTest, DfDBRepEnd). The command sets to null
+   the pointers its mode does not send: name, vatLetter, shortId and longId in modes 0 and 4,
+   shortId and longId in mode 1. */
+typedef struct DbRepArgs {
+  uint8_t mode;          /* 0 start, 1 test one name, 2 end; 3 and 4 passed through */
+  const char* name;      /* at most 40 bytes */
+  const char* vatLetter; /* one letter */
+  const char* shortId;
+  const char* longId;
+} DbRepArgs;
+
+#pragma pack(pop)
+
+/* Reports get 100 s from the printer (LBDAYREP to LBCSHREP2); the other commands 7 s. A date of
+   LBDAYREP out of range gives 0xE0000001 / 2 / 3 for the year / month / day. */
+PARAGON_API ResultCode PARAGON_CDECL LBDAYREP(const DayRepArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDAYREP(const DayRepArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBFSKREP_D(const FskRepDateArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSKREP_D(const FskRepDateArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBFSKREP_R(const FskRepNumArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSKREP_R(const FskRepNumArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBCSHREP(const CashRepArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBCSHREP(const CashRepArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBCSHREP2(const CashRep2Args* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBCSHREP2(const CashRep2Args* args);
+PARAGON_API ResultCode PARAGON_CDECL LBCSHSTS(const char* shortId, const char* longId);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBCSHSTS(const char* shortId, const char* longId);
+PARAGON_API ResultCode PARAGON_CDECL LBINCCSH(const CashMoveArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBINCCSH(const CashMoveArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBDECCSH(const CashMoveArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDECCSH(const CashMoveArgs* args);
+
 /* ---- Status and identification requests (section: request) ----------------------------------- */
+
+/* Replies are written packed into the caller's record. Text pointers point into the library's
+   reply storage and stay valid until the next reply arrives: copy what you keep. After a failed
+   request a record may be partly written and must not be used. */
+
+#pragma pack(push, 1)
+
+/* LBSENDCK: the printer's clock. */
+typedef struct ClockReading {
+  uint8_t year; /* two digits */
+  uint8_t month;
+  uint8_t day;
+  uint8_t hour;
+  uint8_t minute;
+  uint8_t second;
+} ClockReading;
+
+/* LBIDRQ */
+typedef struct IdentityReply {
+  const char* name;
+  const char* version;
+} IdentityReply;
+
+/* LBDBREPRS: whether an article may be sold under a VAT letter. */
+typedef struct DbQueryReply {
+  uint8_t result;      /* 0: it may */
+  const char* vatText; /* begins with the VAT letter the printer holds for the article */
+} DbQueryReply;
+
+/* LBFSTRQ, LBFSTRQ22 */
+typedef struct StatusRecord {
+  uint8_t status[8];
+  uint8_t ninthByte;
+  const char* vatRates[7]; /* amount texts */
+  int32_t value;
+  const char* amounts[8];
+  const char* closing;
+} StatusRecord;
+
+/* O_LBFSTRQ: the older status reply, in six variants by the number k of VAT rates (1-6). */
+#define PARAGON_OLD_STATUS_RECORD(k)                                                      \
+  typedef struct OldStatusRecord##k {                                                     \
+    uint8_t status[8];                                                                    \
+    uint8_t ninthByte;                                                                    \
+    const char* vatRates[k];                                                              \
+    int32_t value;                                                                        \
+    const char* amounts[(k) + 2];                                                         \
+    const char* closing;                                                                  \
+  } OldStatusRecord##k;
+PARAGON_OLD_STATUS_RECORD(1)
+PARAGON_OLD_STATUS_RECORD(2)
+PARAGON_OLD_STATUS_RECORD(3)
+PARAGON_OLD_STATUS_RECORD(4)
+PARAGON_OLD_STATUS_RECORD(5)
+PARAGON_OLD_STATUS_RECORD(6)
+#undef PARAGON_OLD_STATUS_RECORD
+
+/* Room for any variant; read the one O_LBFSTRQ reports. */
+typedef union OldStatusRecord {
+  OldStatusRecord1 variant1;
+  OldStatusRecord2 variant2;
+  OldStatusRecord3 variant3;
+  OldStatusRecord4 variant4;
+  OldStatusRecord5 variant5;
+  OldStatusRecord6 variant6;
+} OldStatusRecord;
+
+/* LBFSTRQ24 */
+typedef struct StatusRecord24 {
+  int32_t first;
+  uint8_t bytes[2];
+  int32_t numbers[3];
+  const char* amounts[7];
+} StatusRecord24;
+
+/* LBFSTRQ27 */
+typedef struct StatusRecord27 {
+  int32_t first;
+  uint8_t bytes[5];
+  int32_t numbers[3];
+  const char* amounts[8];
+} StatusRecord27;
+
+/* LBFSTRQ25. The command sets `selector` to 25 itself. */
+typedef struct StatusDateArgs {
+  uint8_t selector;
+  uint8_t year;   /* 0-99 */
+  uint8_t month;  /* 1-12 */
+  uint8_t day;    /* 1-31 */
+  uint8_t hour;   /* 0-23 */
+  uint8_t minute; /* 0-59 */
+  uint8_t second; /* 0-59 */
+} StatusDateArgs;
+
+#pragma pack(pop)
+
+/* A null output pointer is refused with -1 before anything is sent. */
+PARAGON_API ResultCode PARAGON_CDECL LBSENDCK(ClockReading* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBSENDCK(ClockReading* out);
+PARAGON_API ResultCode PARAGON_CDECL LBIDRQ(IdentityReply* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBIDRQ(IdentityReply* out);
+/* The printer's error number; written only on success. */
+PARAGON_API ResultCode PARAGON_CDECL LBERNRQ(char* errorNumber);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBERNRQ(char* errorNumber);
+/* name: at most 40 bytes in the printer's code page. Only the low byte of vatLetter is used, in
+   upper case; 0 asks for the letter the printer holds. The printer gets 100 s. */
+PARAGON_API ResultCode PARAGON_CDECL LBDBREPRS(const char* name, int32_t vatLetter,
+                                               DbQueryReply* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBDBREPRS(const char* name, int32_t vatLetter,
+                                                   DbQueryReply* out);
+PARAGON_API ResultCode PARAGON_CDECL LBFSTRQ(StatusRecord* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ(StatusRecord* out);
+PARAGON_API ResultCode PARAGON_CDECL LBFSTRQ22(StatusRecord* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ22(StatusRecord* out);
+PARAGON_API ResultCode PARAGON_CDECL LBFSTRQ24(StatusRecord24* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ24(StatusRecord24* out);
+/* replyNumber (may be null) receives the number that leads the reply. */
+PARAGON_API ResultCode PARAGON_CDECL LBFSTRQ27(StatusRecord27* out, char* replyNumber);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ27(StatusRecord27* out, char* replyNumber);
+/* These two send data and read nothing back. */
+PARAGON_API ResultCode PARAGON_CDECL LBFSTRQ25(StatusDateArgs* args);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ25(StatusDateArgs* args);
+PARAGON_API ResultCode PARAGON_CDECL LBFSTRQ26(int32_t value);
+PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ26(int32_t value);
+/* variant receives k (1-6) on success only; a reply fitting no variant gives -42. A -22 (the
+   timeout dialog answered No) is returned, not acted on: call again to resend. */
+PARAGON_API ResultCode PARAGON_CDECL O_LBFSTRQ(uint8_t* variant, OldStatusRecord* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_O_LBFSTRQ(uint8_t* variant, OldStatusRecord* out);
 
 #ifdef __cplusplus
 }

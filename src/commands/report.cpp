@@ -1,0 +1,267 @@
+// Report and cash commands: daily report "#r", periodic fiscal report "#o", cash reports "#k" and
+// "#m", cash status "#t", cash in "#i" and out "#d", goods-database report "#b".
+#include "commands/report.h"
+
+#include <iterator>
+
+#include "commands/caller_record.h"
+#include "commands/command.h"
+#include "commands/layout.h"
+#include "exports/export.h"
+
+namespace paragon::commands {
+namespace {
+
+#if UINTPTR_MAX == 0xFFFFFFFFu
+static_assert(sizeof(DayRepArgs) == 12);
+static_assert(sizeof(FskRepDateArgs) == 15);
+static_assert(sizeof(FskRepNumArgs) == 17);
+static_assert(sizeof(CashRepArgs) == 13);
+static_assert(sizeof(CashRep2Args) == 128);
+static_assert(sizeof(CashMoveArgs) == 17);
+static_assert(sizeof(DbRepArgs) == 17);
+#endif
+
+// An array slot of a working record: the count the serializer reads, then the items.
+#pragma pack(push, 1)
+template <typename T>
+struct Counted {
+  uint32_t count;
+  const T* items;
+};
+#pragma pack(pop)
+static_assert(sizeof(Counted<char>) == sizeof(uint32_t) + sizeof(void*));
+
+// ---- "#r": the date is checked here, so that its bytes can be left out as a whole.
+
+constexpr ParamDesc kDayRepTable[] = {Byte(), Bytes(), Text(8), Text(32), Byte(), Byte()};
+
+#pragma pack(push, 1)
+struct DayRepRecord {
+  uint8_t zero;
+  Counted<uint8_t> date;
+  const char* shortId;
+  const char* longId;
+  uint8_t trailing[2];
+};
+#pragma pack(pop)
+static_assert(sizeof(DayRepRecord) == SlotBytes(kDayRepTable));
+
+DayRepRecord dayRep;
+uint8_t dayRepDate[3];
+
+// ---- "#o"
+
+constexpr ParamDesc kFskRepDateTable[] = {Byte(0, 99), Byte(1, 12), Byte(1, 31),
+                                          Byte(0, 99), Byte(1, 12), Byte(1, 31),
+                                          Byte(0, 7),  Text(8),     Text(32)};
+static_assert(sizeof(FskRepDateArgs) == SlotBytes(kFskRepDateTable));
+
+constexpr ParamDesc kFskRepNumTable[] = {Byte(16, 17), Int(), Int(), Text(8), Text(32)};
+static_assert(sizeof(FskRepNumArgs) == SlotBytes(kFskRepNumTable));
+
+// ---- "#k"
+
+constexpr ParamDesc kCashRepTable[] = {Byte(), Text(8), Text(32), Text(8)};
+static_assert(sizeof(CashRepArgs) == SlotBytes(kCashRepTable));
+
+// ---- "#m": the caller gives the counts once; each array slot carries its own.
+
+constexpr ParamDesc kCashRep2Table[] = {
+    Byte(), Byte(), Byte(), Byte(0, 1),                  // counts, param4
+    Bytes(1, 5),                                         // payment-form types
+    Text(8), Text(8), Text(32), Text(15), Text(15),      // text1-text5
+    Texts(), Texts(24), Texts(24),                       // form, group A and group B names
+    Amount(10, 8, 2), Amount(10, 8, 2), Amount(10, 8, 2), Amount(10, 8, 2), Amount(10, 8, 2),
+    Amounts(10, 8, 2), Amount(10, 8, 2),                 // form amounts, amount19
+    Amounts(10, 8, 2), Amount(10, 8, 2),                 // group A amounts, amount21
+    Amounts(10, 8, 2), Amount(10, 8, 2),                 // group B amounts, amount23
+    Int(kEndsWithCr), Int(kEndsWithCr), Int(kEndsWithCr),
+};
+static_assert(std::size(kCashRep2Table) == 27);
+
+#pragma pack(push, 1)
+struct CashRep2Record {
+  uint8_t groupACount, groupBCount, formCount, param4;
+  Counted<uint8_t> formTypes;
+  const char* texts[5];
+  Counted<const char*> formNames, groupANames, groupBNames;
+  AmountArg amounts13to17[5];
+  Counted<AmountArg> formAmounts;
+  AmountArg amount19;
+  Counted<AmountArg> groupAAmounts;
+  AmountArg amount21;
+  Counted<AmountArg> groupBAmounts;
+  AmountArg amount23;
+  int32_t ints[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(CashRep2Record) == SlotBytes(kCashRep2Table));
+
+CashRep2Record cashRep2;
+
+// ---- "#t"
+
+constexpr ParamDesc kCashStatusTable[] = {Byte(), Text(8), Text(32)};
+
+#pragma pack(push, 1)
+struct CashStatusRecord {
+  uint8_t zero;
+  const char* shortId;
+  const char* longId;
+};
+#pragma pack(pop)
+static_assert(sizeof(CashStatusRecord) == SlotBytes(kCashStatusTable));
+
+CashStatusRecord cashStatus;
+
+// ---- "#i" and "#d"
+
+constexpr ParamDesc kCashMoveTable[] = {Byte(), Amount(10, 8, 2), Text(8), Text(32)};
+static_assert(sizeof(CashMoveArgs) == SlotBytes(kCashMoveTable));
+
+// ---- "#b": the reply byte lands here; only a test (mode 1) passes it on.
+
+constexpr ParamDesc kDbRepTable[] = {Byte(0, 4), Text(40), Text(1, kEndsWithSlash), Text(8),
+                                     Text(32)};
+static_assert(sizeof(DbRepArgs) == SlotBytes(kDbRepTable));
+
+constexpr uint8_t kDbRepReplyTypes[] = {0x00};
+uint8_t dbRepReply;
+ReplyDescription dbRepDescription{kDbRepReplyTypes, 1, &dbRepReply};
+
+}  // namespace
+
+int DayReport(const DayRepArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+  dayRep.date = {0, dayRepDate};
+  if (args->withDate != 0) {
+    // Reported as if the serializer had refused parameters 1-3; the day is not held against the
+    // month, the printer judges that.
+    if (args->year >= 100) return PARAM_ERR_RANGE | 1;
+    if (args->month == 0 || args->month > 12) return PARAM_ERR_RANGE | 2;
+    if (args->day == 0 || args->day > 31) return PARAM_ERR_RANGE | 3;
+    dayRepDate[0] = args->year;
+    dayRepDate[1] = args->month;
+    dayRepDate[2] = args->day;
+    dayRep.date.count = 3;
+  }
+  dayRep.zero = 0;
+  dayRep.shortId = args->shortId;
+  dayRep.longId = args->longId;
+  dayRep.trailing[0] = dayRep.trailing[1] = 0;
+  return Run(kConfirmedWithChecksum, "#r", kDayRepTable, &dayRep, kReportLimitMs);
+}
+
+int FiscalReportByDates(const FskRepDateArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+  return Run(kConfirmedWithChecksum, "#o", kFskRepDateTable, args, kReportLimitMs);
+}
+
+int FiscalReportByRecords(const FskRepNumArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+  return Run(kConfirmedWithChecksum, "#o", kFskRepNumTable, args, kReportLimitMs);
+}
+
+int CashReport(const CashRepArgs* args) {
+  // The three texts are independent: no pair check.
+  return Run(kConfirmedWithChecksum, "#k", kCashRepTable, args, kReportLimitMs);
+}
+
+int CashReport2(const CashRep2Args* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  CashRep2Record& r = cashRep2;
+  r.groupACount = args->groupACount;
+  r.groupBCount = args->groupBCount;
+  r.formCount = args->formCount;
+  r.param4 = args->param4;
+  r.formTypes = {args->formCount, args->formTypes};
+  r.texts[0] = args->text1;
+  r.texts[1] = args->text2;
+  r.texts[2] = args->text3;
+  r.texts[3] = args->text4;
+  r.texts[4] = args->text5;
+  r.formNames = {args->formCount, args->formNames};
+  r.groupANames = {args->groupACount, args->groupANames};
+  r.groupBNames = {args->groupBCount, args->groupBNames};
+  r.amounts13to17[0] = args->amount13;
+  r.amounts13to17[1] = args->amount14;
+  r.amounts13to17[2] = args->amount15;
+  r.amounts13to17[3] = args->amount16;
+  r.amounts13to17[4] = args->amount17;
+  r.formAmounts = {args->formCount, args->formAmounts};
+  r.amount19 = args->amount19;
+  r.groupAAmounts = {args->groupACount, args->groupAAmounts};
+  r.amount21 = args->amount21;
+  r.groupBAmounts = {args->groupBCount, args->groupBAmounts};
+  r.amount23 = args->amount23;
+  r.ints[0] = args->int24;
+  r.ints[1] = args->int25;
+  r.ints[2] = args->int26;
+  return Run(kConfirmedWithChecksum, "#m", kCashRep2Table, &r, kReportLimitMs);
+}
+
+int CashStatus(const char* shortId, const char* longId) {
+  if (OnlyOneOf(shortId, longId)) return kPairMismatch;
+  cashStatus = {0, shortId, longId};
+  return Run(kConfirmedWithChecksum, "#t", kCashStatusTable, &cashStatus, kCommandLimitMs);
+}
+
+int CashMove(const char* code, const CashMoveArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+  return Run(kConfirmedWithChecksum, code, kCashMoveTable, args, kCommandLimitMs);
+}
+
+int DbRep(DbRepArgs* args, uint8_t* reply) {
+  Lib().response.SetReplyDescription(nullptr);
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  const uint8_t mode = args->mode;
+  bool replyExpected = false;
+  switch (mode) {
+    case 0:
+    case 4:
+      args->name = nullptr;
+      args->vatLetter = nullptr;
+      args->shortId = nullptr;
+      args->longId = nullptr;
+      replyExpected = true;
+      break;
+    case 1:
+      args->shortId = nullptr;
+      args->longId = nullptr;
+      replyExpected = true;
+      break;
+    case 2:
+      if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+      break;
+    default:
+      break;  // 3 goes out as given; above 4 the range check refuses it
+  }
+  const int r = Run(kConfirmedWithChecksum, "#b", kDbRepTable, args, kCommandLimitMs,
+                    replyExpected ? &dbRepDescription : nullptr);
+  if (r == 0 && mode == 1 && reply) *reply = dbRepReply;
+  return r;
+}
+
+}  // namespace paragon::commands
+
+using namespace paragon;
+
+PARAGON_DEFINE_TWINS(ResultCode, LBDAYREP, (const DayRepArgs* args), commands::DayReport, (args))
+PARAGON_DEFINE_TWINS(ResultCode, LBFSKREP_D, (const FskRepDateArgs* args),
+                     commands::FiscalReportByDates, (args))
+PARAGON_DEFINE_TWINS(ResultCode, LBFSKREP_R, (const FskRepNumArgs* args),
+                     commands::FiscalReportByRecords, (args))
+PARAGON_DEFINE_TWINS(ResultCode, LBCSHREP, (const CashRepArgs* args), commands::CashReport, (args))
+PARAGON_DEFINE_TWINS(ResultCode, LBCSHREP2, (const CashRep2Args* args), commands::CashReport2,
+                     (args))
+PARAGON_DEFINE_TWINS(ResultCode, LBCSHSTS, (const char* shortId, const char* longId),
+                     commands::CashStatus, (shortId, longId))
+PARAGON_DEFINE_TWINS(ResultCode, LBINCCSH, (const CashMoveArgs* args), commands::CashMove,
+                     ("#i", args))
+PARAGON_DEFINE_TWINS(ResultCode, LBDECCSH, (const CashMoveArgs* args), commands::CashMove,
+                     ("#d", args))
