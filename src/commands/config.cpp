@@ -147,12 +147,8 @@ PARAGON_DEFINE_TWINS(ResultCode, LBLOGOUT, (LoginArgs * args), Logout, (args))
 PARAGON_DEFINE_TWINS(ResultCode, LBSNDMD, (int32_t mode), SendMode, (mode))
 PARAGON_DEFINE_SHARED(ResultCode, LBCASREP, CashierReport)
 
-// Record layouts: the published sizes in the 32-bit DLL, the same layout at any pointer width.
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(ClockArgs) == 14);
-static_assert(sizeof(PtuArgs) == 17);
-static_assert(sizeof(LoginArgs) == 9);
-#endif
+// Record layouts at any pointer width (the published 32-bit sizes are checked in
+// exports/record_sizes.cpp).
 static_assert(sizeof(ClockArgs) == 6 + 2 * sizeof(void*));
 static_assert(sizeof(PtuArgs) == 5 + 3 * sizeof(void*));
 static_assert(sizeof(LoginArgs) == 1 + 2 * sizeof(void*));

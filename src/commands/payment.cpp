@@ -195,13 +195,8 @@ PARAGON_DEFINE_TWINS(ResultCode, LBTRFORMPLAT, (const PaymentFormArgs* args), Pa
 PARAGON_DEFINE_TWINS(ResultCode, LBTRSCARD, (const CardArgs* args), CardTransaction, (args))
 PARAGON_DEFINE_TWINS(ResultCode, LBSTOCARD, (const CardArgs* args), CardStore, (args))
 
-// Record layouts: the published sizes in the 32-bit DLL, the same layout at any pointer width.
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(XEndArgs) == 103);
-static_assert(sizeof(XEnd1Args) == 103);
-static_assert(sizeof(PaymentFormArgs) == 18);
-static_assert(sizeof(CardArgs) == 50);
-#endif
+// Record layouts at any pointer width (the published 32-bit sizes are checked in
+// exports/record_sizes.cpp).
 constexpr size_t kPointer = sizeof(void*);
 static_assert(sizeof(XEndArgs) == 11 + 23 * kPointer);
 static_assert(offsetof(XEndArgs, amount1) == 11 + 5 * kPointer);

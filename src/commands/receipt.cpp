@@ -195,15 +195,8 @@ PARAGON_EXPORT ResultCode PARAGON_CDECL LBTREXIT_A(const ExitShortArgs* args) {
 }
 PARAGON_DEFINE_SHARED(ResultCode, O_LBTREXIT, ExitOld)
 
-// Record layouts: the published sizes in the 32-bit DLL, the same layout at any pointer width.
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(HeaderExtArgs) == 14);
-static_assert(sizeof(SaleLineArgs) == 39);
-static_assert(sizeof(DepositArgs) == 20);
-static_assert(sizeof(ExitShortArgs) == 22);
-static_assert(sizeof(ExitExtArgs) == 36);
-static_assert(sizeof(ExitArgs) == 46);
-#endif
+// Record layouts at any pointer width (the published 32-bit sizes are checked in
+// exports/record_sizes.cpp).
 static_assert(sizeof(HeaderExtArgs) == 2 + 3 * sizeof(void*));
 static_assert(sizeof(SaleLineArgs) == 3 + 9 * sizeof(void*));
 static_assert(offsetof(SaleLineArgs, vatLetter) == 2 + 3 * sizeof(void*));

@@ -12,16 +12,6 @@
 namespace paragon::commands {
 namespace {
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(DayRepArgs) == 12);
-static_assert(sizeof(FskRepDateArgs) == 15);
-static_assert(sizeof(FskRepNumArgs) == 17);
-static_assert(sizeof(CashRepArgs) == 13);
-static_assert(sizeof(CashRep2Args) == 128);
-static_assert(sizeof(CashMoveArgs) == 17);
-static_assert(sizeof(DbRepArgs) == 17);
-#endif
-
 // An array slot of a working record: the count the serializer reads, then the items.
 #pragma pack(push, 1)
 template <typename T>

@@ -11,20 +11,6 @@
 namespace paragon::commands {
 namespace {
 
-#if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(IdentityReply) == 8);
-static_assert(sizeof(DbQueryReply) == 5);
-static_assert(sizeof(StatusRecord) == 77);
-static_assert(sizeof(OldStatusRecord1) == 33);
-static_assert(sizeof(OldStatusRecord2) == 41);
-static_assert(sizeof(OldStatusRecord3) == 49);
-static_assert(sizeof(OldStatusRecord4) == 57);
-static_assert(sizeof(OldStatusRecord5) == 65);
-static_assert(sizeof(OldStatusRecord6) == 73);
-static_assert(sizeof(OldStatusRecord) == 73);
-static_assert(sizeof(StatusRecord24) == 46);
-static_assert(sizeof(StatusRecord27) == 53);
-#endif
 static_assert(sizeof(ClockReading) == 6);
 static_assert(sizeof(StatusDateArgs) == 7);
 
