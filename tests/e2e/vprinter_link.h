@@ -1,0 +1,126 @@
+// The library's port connected to the virtual printer: on the fake wire (virtual clock, the
+// device answers inside the library's write) or on a pseudo-terminal served by a thread of this
+// process (real time, the POSIX backend). Both give the device through WithDevice, so a scenario
+// can be written once for either line.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "device.h"
+#include "paragon/paragon.h"
+#include "platform/fake/wire.h"
+#include "pty_server.h"
+#include "wire_peer.h"
+
+namespace paragon::e2e {
+
+using vprinter::Device;
+using vprinter::Generation;
+
+inline AmountArg Text(const char* text) {
+  return {nullptr, text};
+}
+
+inline vprinter::DeviceOptions Options(Generation generation) {
+  vprinter::DeviceOptions o;
+  o.generation = generation;
+  return o;
+}
+
+// The timeout dialog of the tests: answers from a queue, Cancel once it runs dry, and counts
+// how often it was asked.
+struct Dialog {
+  static inline std::deque<int> answers;
+  static inline int asked = 0;
+  static int PARAGON_CDECL Answer() {
+    ++asked;
+    if (answers.empty()) return 2;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  static void Reset() {
+    answers.clear();
+    asked = 0;
+    EXPECT_EQ(SetTimeoutDialogFunc(&Answer), 0);
+  }
+};
+
+class WireLink {
+ public:
+  static constexpr const char* kName = "fake wire";
+  explicit WireLink(Generation generation = Generation::kNew)
+      : device_(Options(generation), 0), peer_(device_) {
+    wire_.Attach(&peer_);
+    Dialog::Reset();
+    opened_ = Port_Open("COM1", 9600);
+  }
+  ~WireLink() { (void)Port_Close(); }
+  WireLink(const WireLink&) = delete;
+  WireLink& operator=(const WireLink&) = delete;
+
+  int opened() const { return opened_; }
+  template <class F>
+  auto WithDevice(F&& f) {
+    return f(device_);
+  }
+  Device& device() { return device_; }
+  fake::Wire& wire() { return wire_; }
+
+ private:
+  fake::Wire wire_;  // first: the device's clock starts at the wire's time 0
+  Device device_;
+  vprinter::WirePeer peer_;
+  int opened_ = -1;
+};
+
+class PtyLink {
+ public:
+  static constexpr const char* kName = "pseudo-terminal";
+  explicit PtyLink(Generation generation = Generation::kNew)
+      : device_(Options(generation), 0),
+        server_(device_),
+        serving_([this] { server_.Run(stop_); }) {
+    Dialog::Reset();
+    opened_ = Port_Open(server_.path().c_str(), 9600);
+  }
+  ~PtyLink() {
+    (void)Port_Close();
+    stop_ = true;
+    serving_.join();
+  }
+  PtyLink(const PtyLink&) = delete;
+  PtyLink& operator=(const PtyLink&) = delete;
+
+  int opened() const { return opened_; }
+  // The server thread does not touch the device meanwhile.
+  template <class F>
+  auto WithDevice(F&& f) {
+    return server_.WithDevice(std::forward<F>(f));
+  }
+
+ private:
+  Device device_;
+  vprinter::PtyServer server_;
+  std::atomic<bool> stop_{false};
+  std::thread serving_;
+  int opened_ = -1;
+};
+
+// GetDeviceError's value for a refusal of `code` with `number`.
+inline int32_t DeviceErrorOf(const char* code, int number) {
+  return int32_t(uint32_t(uint8_t(code[0])) << 24 | uint32_t(uint8_t(code[1])) << 16 |
+                 uint32_t(number));
+}
+
+inline bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace paragon::e2e
