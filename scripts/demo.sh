@@ -4,7 +4,7 @@
 # printer produced and the traffic log the library wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --linux || true  # TODO
+scripts/install-deps.sh --linux
 
 cmake --preset linux >/dev/null
 cmake --build --preset linux --target paragon paragon-vprinter paragon-demo
