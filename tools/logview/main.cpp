@@ -1,0 +1,85 @@
+// paragon-logview: watches the traffic log live. It binds the channel that the library sends
+// each log line to while logging is on (Port_LoggingStart), and prints what arrives.
+//
+//   paragon-logview [--once]     --once: exit after the first message (for scripts)
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void Stop(int) { g_stop = 1; }
+
+// The channel's directory must be private to this user; create it when it is the /tmp default.
+bool PrepareDirectory(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0) {
+    std::fprintf(stderr, "paragon-logview: %s must be a directory of mode 0700 owned by you\n",
+                 dir.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool once = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--once") == 0) {
+      once = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--once]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::string path = paragon::platform::LiveLogAddress();
+  if (!PrepareDirectory(path.substr(0, path.rfind('/')))) return 1;
+
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return 1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ::unlink(path.c_str());  // a channel left behind by an earlier viewer
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    std::fprintf(stderr, "paragon-logview: cannot listen on %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  struct sigaction sa {};
+  sa.sa_handler = Stop;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+  std::fprintf(stderr, "paragon-logview: listening on %s\n", path.c_str());
+
+  char message[512];
+  while (!g_stop) {
+    const ssize_t n = ::recv(fd, message, sizeof message, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    // The library sends a lone line feed before each header, then headers and lines without one.
+    std::fwrite(message, 1, size_t(n), stdout);
+    if (!(n == 1 && message[0] == '\n')) std::fputc('\n', stdout);
+    std::fflush(stdout);
+    if (once) break;
+  }
+  ::close(fd);
+  ::unlink(path.c_str());
+  return 0;
+}
