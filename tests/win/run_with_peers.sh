@@ -3,19 +3,30 @@
 # by serial_peer: COM8 answers the status queries (ENQ with 0x64, DLE with 0x75) while the line
 # runs at 9600 baud, 8N1, output XON/XOFF; COM9 stays silent. The program finds their names in
 # PARAGON_TEST_PORT and PARAGON_SILENT_PORT.
-# Usage: run_with_peers.sh WINE_RUN PREFIX PEER PROGRAM [ARGS...]
+# With --vprinter, the virtual printer (paragon-vprinter, built for this machine) serves COM7 as a
+# printer just switched on, its clock at 2024-05-23 14:30:00, and writes its paper roll to a file
+# of its own; the program finds the port in PARAGON_PRINTER_PORT and the file, as a Windows path,
+# in PARAGON_PRINTER_PAPER.
+# Usage: run_with_peers.sh WINE_RUN PREFIX PEER [--vprinter VPRINTER] PROGRAM [ARGS...]
 set -euo pipefail
 wine_run=$1
 prefix=$2
 peer=$3
 shift 3
+vprinter=""
+if [ "${1:-}" = "--vprinter" ]; then
+  vprinter=$2
+  shift 2
+fi
 
 links="$prefix-serial"
 mkdir -p "$links"
 pids=()
+paper=""
 stop_peers() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -z "$paper" ] || rm -f "$paper"
 }
 trap stop_peers EXIT
 
@@ -28,8 +39,20 @@ start_peer() {
 }
 start_peer com8 9600 05=64 10=75
 start_peer com9 9600
+ports=(com8 com9)
 
-for port in com8 com9; do
+if [ -n "$vprinter" ]; then
+  paper="$links/com7-$$.paper"
+  rm -f "$links/com7" "$paper"
+  # Like serial_peer, it must never outlive a broken test run.
+  timeout 600 "$vprinter" --link "$links/com7" --paper "$paper" --clock '2024-05-23 14:30:00' \
+    </dev/null >/dev/null &
+  pids+=($!)
+  ports+=(com7)
+  export PARAGON_PRINTER_PORT=COM7 PARAGON_PRINTER_PAPER="Z:${paper//\//\\}"
+fi
+
+for port in "${ports[@]}"; do
   for _ in $(seq 50); do
     [ -L "$links/$port" ] && break
     sleep 0.1
@@ -39,7 +62,7 @@ done
 
 # Wine resolves COMn through the prefix's dosdevices links; its mount manager rebuilds those from
 # the registry when a Wine session starts, so the registry names the same stable paths.
-for port in com8 com9; do
+for port in "${ports[@]}"; do
   name=${port^^}
   if ! grep -qsF "\"$name\"=\"$links/$port\"" "$prefix/system.reg"; then
     "$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v "$name" /d "$links/$port" /f \

@@ -1,0 +1,113 @@
+// A whole receipt through paragon.dll and a Wine COM port, with the virtual printer on the other
+// end of the line (paragon-vprinter, started by run_with_peers.sh --vprinter); then what it
+// printed, read from the paper roll it writes to a file. Each test runs against a printer just
+// switched on.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "paragon/paragon.h"
+#include "whole_file.h"
+
+namespace {
+
+using paragon::testing::ReadWholeFile;
+
+const char* FromEnvironment(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value ? value : "";
+}
+
+// Nobody can answer a message box here.
+int PARAGON_CDECL GiveUp(void) {
+  return 2;
+}
+
+AmountArg Text(const char* text) {
+  return {nullptr, text};
+}
+
+SaleLineArgs Line(uint8_t no, const char* name, const char* quantity, char letter,
+                  const char* price, const char* gross) {
+  return {no, 0, name, Text(quantity), letter, Text(price), Text(gross), Text(nullptr)};
+}
+
+std::vector<int32_t> Enq() {
+  CashRegisterStatus s{7, 7, 7, 7};
+  EXPECT_EQ(GetStatus_CashRegister(&s), 0);
+  return {s.Bit3, s.Bit2, s.Bit1};
+}
+
+class VirtualPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_STRNE(port_, "") << "run through run_with_peers.sh --vprinter";
+    ASSERT_EQ(SetTimeoutDialogFunc(GiveUp), 0);
+    ASSERT_EQ(Port_Open(port_, 9600), 0) << port_;
+    // The connect sequence: error numbers in the answers, no receipt left open.
+    ASSERT_EQ(LBSERM(3), 0);
+    ASSERT_EQ(LBTREXITCAN(nullptr, nullptr), 0);
+  }
+  void TearDown() override { (void)Port_Close(); }
+
+  const char* port_ = FromEnvironment("PARAGON_PRINTER_PORT");
+  const std::string paper_ = FromEnvironment("PARAGON_PRINTER_PAPER");
+};
+
+TEST_F(VirtualPrinterTest, ReceiptIsConfirmedBookedAndPrinted) {
+  LoginArgs login{0, "JAN", "1"};
+  ASSERT_EQ(LBLOGIN(&login), 0);
+  ASSERT_EQ(LBTRSHDR(2), 0);
+  EXPECT_EQ(Enq(), (std::vector<int32_t>{1, 1, 1}))
+      << "receipt open, last command accepted, operator logged in";
+  const SaleLineArgs bread = Line(1, "CHLEB", "2", 'A', "2.50", "5.00");
+  const SaleLineArgs butter = Line(2, "MAS\x9CO", "1", 'B', "4.99", "4.99");  // MASŁO, Mazovia
+  ASSERT_EQ(LBTRSLN(&bread), 0);
+  ASSERT_EQ(p_LBTRSLN(&butter), 0);
+
+  static const char* const lines[] = {"Dzi\x91kujemy"};  // Dziękujemy
+  XEnd1Args end{};
+  end.lineCount = 1;
+  end.flag11 = 1;  // cash handed over
+  end.code = "001";
+  end.lines = lines;
+  end.amount21 = Text("9.99");  // total
+  end.amount22 = Text("9.99");  // due
+  end.discount = Text("0");
+  end.amount24 = Text("20.00");
+  end.amount26 = Text("0");
+  ASSERT_EQ(LBTRXEND1(&end), 0);
+  EXPECT_EQ(Enq(), (std::vector<int32_t>{0, 1, 1})) << "the receipt is closed";
+
+  StatusRecord status{};
+  ASSERT_EQ(LBFSTRQ(&status), 0);
+  EXPECT_EQ(int32_t{status.value}, 1) << "receipts printed";
+  EXPECT_STREQ(status.amounts[0], "5.00");
+  EXPECT_STREQ(status.amounts[1], "4.99");
+  EXPECT_STREQ(status.amounts[7], "9.99") << "drawer";
+
+  // The printer writes each document out before it answers the command that ends it.
+  const std::string paper = ReadWholeFile(paper_);
+  for (const char* text : {"PARAGON FISKALNY", "CHLEB\n", "2 x 2.50", "MASŁO\n", "SUMA PLN",
+                           "Reszta", "10.01\n", "Dziękujemy\n", "kasjer 001  JAN"}) {
+    EXPECT_NE(paper.find(text), std::string::npos) << text << " not in:\n" << paper;
+  }
+}
+
+TEST_F(VirtualPrinterTest, RefusedLineGivesThePrinterErrorAndChangesNothing) {
+  ASSERT_EQ(LBTRSHDR(0), 0);
+  const SaleLineArgs inactive = Line(1, "SOK", "1", 'E', "3.00", "3.00");  // E is undefined
+  EXPECT_EQ(LBTRSLN(&inactive), -25);
+  EXPECT_EQ(GetDeviceError(), int32_t('$') << 24 | int32_t('l') << 16 | 18);
+  EXPECT_EQ(Enq(), (std::vector<int32_t>{1, 0, 0})) << "receipt open, last command refused";
+  ASSERT_EQ(LBTREXITCAN(nullptr, nullptr), 0);
+  EXPECT_NE(ReadWholeFile(paper_).find("PARAGON ANULOWANY"), std::string::npos);
+  StatusRecord status{};
+  ASSERT_EQ(LBFSTRQ(&status), 0);
+  EXPECT_STREQ(status.amounts[0], "0.00");
+}
+
+}  // namespace
