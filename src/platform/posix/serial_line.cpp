@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/device_name.h"
 #include "platform/native.h"
 #include "platform/posix/monotonic.h"
 
@@ -32,16 +32,6 @@ bool SpeedFor(uint32_t baud, speed_t* speed) {
     }
   }
   return false;
-}
-
-// "COMn" names the n-th serial port, as on Windows; any other name is a device path.
-std::string DevicePath(const char* name) {
-  unsigned n = 0;
-  char rest = 0;
-  if (std::sscanf(name, "COM%u%c", &n, &rest) == 1 && n >= 1) {
-    return "/dev/ttyS" + std::to_string(n - 1);
-  }
-  return name;
 }
 
 class PosixLine final : public SerialLine {
@@ -154,7 +144,7 @@ class PosixLine final : public SerialLine {
 }  // namespace
 
 std::unique_ptr<SerialLine> OpenSerialLine(const char* name) {
-  const std::string path = DevicePath(name);
+  const std::string path = PosixDevicePath(name);
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   // Like the Windows open without sharing: nobody else may open the line while we hold it.

@@ -1,6 +1,7 @@
 // Serial line on the Win32 communications API, one call per request of the port.
 #include <windows.h>
 
+#include "platform/device_name.h"
 #include "platform/native.h"
 
 namespace paragon::platform::native {
@@ -84,8 +85,8 @@ class Win32Line final : public SerialLine {
 
 std::unique_ptr<SerialLine> OpenSerialLine(const char* name) {
   // No sharing: the line is ours alone while it is open.
-  HANDLE handle =
-      ::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle = ::CreateFileA(Win32DevicePath(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32Line>(handle);
 }
