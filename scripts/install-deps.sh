@@ -6,7 +6,8 @@
 #   install-deps.sh --linux   only what the Linux library, its tools and its tests need
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils)
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
+          clang libclang-rt-14-dev)
 windows=1
 [ "${1:-}" = "--linux" ] && windows=0
 [ $windows -eq 1 ] && packages+=(googletest g++-mingw-w64-i686 wine wine32:i386)

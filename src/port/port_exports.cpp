@@ -27,6 +27,6 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfDisconnect(void) {
 // Kept for callers that clear the driver's queues; the port manages them itself.
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) { return Nothing(); }
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearOutBuff(void)
-    __attribute__((nothrow, alias(PARAGON_STDCALL_SYMBOL(DfClearInBuff, 0))));
+    __attribute__((alias(PARAGON_STDCALL_SYMBOL(DfClearInBuff, 0))));
 
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) { return 0; }
