@@ -26,7 +26,16 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfDisconnect(void) {
 
 // Kept for callers that clear the driver's queues; the port manages them itself.
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) { return Nothing(); }
+// GCC sees that DfClearInBuff cannot throw and wants its alias to say so; clang refuses an
+// alias whose exception specification differs from the header's.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-attributes"
+#endif
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearOutBuff(void)
     __attribute__((alias(PARAGON_STDCALL_SYMBOL(DfClearInBuff, 0))));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) { return 0; }
