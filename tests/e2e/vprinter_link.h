@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <deque>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
 #include "pty_server.h"
+#include "scripted_dialog.h"
 #include "wire_peer.h"
 
 namespace paragon::e2e {
@@ -33,24 +33,7 @@ inline vprinter::DeviceOptions Options(Generation generation) {
   return o;
 }
 
-// The timeout dialog of the tests: answers from a queue, Cancel once it runs dry, and counts
-// how often it was asked.
-struct Dialog {
-  static inline std::deque<int> answers;
-  static inline int asked = 0;
-  static int PARAGON_CDECL Answer() {
-    ++asked;
-    if (answers.empty()) return 2;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  static void Reset() {
-    answers.clear();
-    asked = 0;
-    EXPECT_EQ(SetTimeoutDialogFunc(&Answer), 0);
-  }
-};
+using Dialog = paragon::testing::ScriptedDialog;
 
 class WireLink {
  public:
@@ -58,7 +41,7 @@ class WireLink {
   explicit WireLink(Generation generation = Generation::kNew)
       : device_(Options(generation), 0), peer_(device_) {
     wire_.Attach(&peer_);
-    Dialog::Reset();
+    EXPECT_TRUE(Dialog::Install());
     opened_ = Port_Open("COM1", 9600);
   }
   ~WireLink() { (void)Port_Close(); }
@@ -87,7 +70,7 @@ class PtyLink {
       : device_(Options(generation), 0),
         server_(device_),
         serving_([this] { server_.Run(stop_); }) {
-    Dialog::Reset();
+    EXPECT_TRUE(Dialog::Install());
     opened_ = Port_Open(server_.path().c_str(), 9600);
   }
   ~PtyLink() {

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdio>
-#include <deque>
 #include <string>
 
 #include "port_fixture.h"
+#include "scripted_dialog.h"
 
 namespace paragon::testing {
 
@@ -23,26 +23,11 @@ inline std::string Frame(const std::string& body, bool checksum = false) {
   return f + "\x1b\\";
 }
 
-// The dialog answers from a queue (Cancel when it runs dry) and counts how often it was asked.
-struct ScriptedDialog {
-  static inline std::deque<int> answers;
-  static inline int asked = 0;
-  static int PARAGON_CDECL Answer() {
-    ++asked;
-    if (answers.empty()) return 2;
-    const int a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-};
-
 class ProtocolTest : public OpenPortTest {
  protected:
   void SetUp() override {
     OpenPortTest::SetUp();
-    ScriptedDialog::answers.clear();
-    ScriptedDialog::asked = 0;
-    ASSERT_EQ(SetTimeoutDialogFunc(&ScriptedDialog::Answer), 0);
+    ASSERT_TRUE(ScriptedDialog::Install());
   }
   ResponseFrame& response() { return Lib().response; }
 };

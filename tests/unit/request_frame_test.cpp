@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fake/wire.h"
+#include "record_builder.h"
 #include "port_fixture.h"
 
 namespace paragon::testing {
@@ -14,27 +15,6 @@ namespace {
 
 using fake::Hex;
 using fake::ToHex;
-
-constexpr ParamDesc D(uint8_t type, uint8_t maxLength = 0, int32_t a = 0, int32_t b = 0) {
-  return ParamDesc{type, maxLength, a, b};
-}
-
-// A packed argument record with native-width pointers.
-struct Record {
-  std::vector<uint8_t> bytes;
-  Record& Raw(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
-    return *this;
-  }
-  Record& Byte(uint8_t v) { return Raw(&v, 1); }
-  Record& Int(int32_t v) { return Raw(&v, 4); }
-  Record& Text(const char* p) { return Raw(&p, sizeof p); }
-  Record& Amount(const char* text) {
-    const AmountArg a{nullptr, text};
-    return Raw(&a, sizeof a);
-  }
-};
 
 struct Command {
   uint8_t flags;

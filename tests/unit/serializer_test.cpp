@@ -14,31 +14,10 @@
 
 #include "library.h"
 #include "protocol/request_frame.h"
+#include "record_builder.h"
 
 namespace paragon::testing {
 namespace {
-
-constexpr ParamDesc D(uint8_t type, uint8_t maxLength = 0, int32_t a = 0, int32_t b = 0) {
-  return ParamDesc{type, maxLength, a, b};
-}
-
-// A packed argument record with native-width pointers, built slot by slot.
-struct Record {
-  std::vector<uint8_t> bytes;
-  Record& Raw(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
-    return *this;
-  }
-  Record& Byte(uint8_t v) { return Raw(&v, 1); }
-  Record& Int(int32_t v) { return Raw(&v, 4); }
-  Record& Ptr(const void* p) { return Raw(&p, sizeof p); }
-  Record& Array(uint32_t count, const void* items) { return Raw(&count, 4).Ptr(items); }
-  Record& Amount(AmountConverter converter, const void* source) {
-    const AmountArg a{converter, source};
-    return Raw(&a, sizeof a);
-  }
-};
 
 class SerializerTest : public ::testing::Test {
  protected:

@@ -1,0 +1,36 @@
+// Argument records and descriptors written out slot by slot, as a caller lays them out: packed,
+// with native-width pointers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "paragon/paragon.h"
+#include "protocol/param_desc.h"
+
+namespace paragon::testing {
+
+constexpr ParamDesc D(uint8_t type, uint8_t maxLength = 0, int32_t a = 0, int32_t b = 0) {
+  return ParamDesc{type, maxLength, a, b};
+}
+
+struct Record {
+  std::vector<uint8_t> bytes;
+  Record& Raw(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    bytes.insert(bytes.end(), b, b + n);
+    return *this;
+  }
+  Record& Byte(uint8_t v) { return Raw(&v, 1); }
+  Record& Int(int32_t v) { return Raw(&v, 4); }
+  Record& Ptr(const void* p) { return Raw(&p, sizeof p); }
+  Record& Text(const char* p) { return Ptr(p); }
+  Record& Array(uint32_t count, const void* items) { return Raw(&count, 4).Ptr(items); }
+  Record& Amount(AmountConverter converter, const void* source) {
+    const AmountArg a{converter, source};
+    return Raw(&a, sizeof a);
+  }
+  Record& Amount(const char* text) { return Amount(nullptr, text); }
+};
+
+}  // namespace paragon::testing
