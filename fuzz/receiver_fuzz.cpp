@@ -10,7 +10,9 @@
 #include "platform/fake/wire.h"
 
 namespace {
-int PARAGON_CDECL GiveUp() { return 2; }
+int PARAGON_CDECL GiveUp() {
+  return 2;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -14,6 +14,8 @@ Library::~Library() {
   port.Log().CloseLiveLog();
 }
 
-Library& Lib() { return g_library; }
+Library& Lib() {
+  return g_library;
+}
 
 }  // namespace paragon

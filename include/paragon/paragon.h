@@ -35,33 +35,33 @@ typedef int32_t ResultCode;
 
 enum {
   PARAGON_OK = 0,
-  PARAGON_ERR_ARGUMENT = -1,        /* null pointer, wrong state, bad code */
-  PARAGON_ERR_NO_MEMORY = -2,       /* port buffers could not be allocated */
-  PARAGON_ERR_LOG_CREATE = -3,      /* traffic log file not created */
-  PARAGON_ERR_PORT_OPEN = -4,       /* serial port could not be opened */
-  PARAGON_ERR_PORT_READ = -6,       /* read from the port failed */
-  PARAGON_ERR_LOG_WRITE = -7,       /* traffic log write failed */
-  PARAGON_ERR_PORT_WRITE = -8,      /* write to the port failed or was short */
-  PARAGON_ERR_PORT_SETTINGS = -9,   /* port settings or time-outs refused */
-  PARAGON_ERR_NOT_OPEN = -10,       /* port not open when a frame is sent or received */
-  PARAGON_ERR_NO_ANSWER = -20,      /* no answer within the limit */
-  PARAGON_ERR_INCOMPLETE = -21,     /* reply not complete within 5000 ms */
-  PARAGON_ERR_RESEND = -22,         /* dialog answered No: the frame is sent again */
-  PARAGON_ERR_ATTEMPTS = -23,       /* alternate framing: ten attempts failed */
-  PARAGON_ERR_CHECKSUM = -24,       /* reply checksum mismatch */
-  PARAGON_ERR_DEVICE = -25,         /* printer reported an error, see GetDeviceError */
-  PARAGON_ERR_UNEXPECTED_DATA = -26,/* data reply where none was expected */
-  PARAGON_ERR_NOT_CONFIRMED = -27,  /* command not confirmed */
-  PARAGON_ERR_OVERFLOW = -28,       /* 1024 bytes without a frame end */
-  PARAGON_ERR_FRAME_TOO_LONG = -29, /* request frame over 2048 bytes */
-  PARAGON_ERR_REPLY_NUMBER = -41,   /* numeric reply field without a number or out of range */
-  PARAGON_ERR_REPLY_FIELDS = -42,   /* reply has another number of fields */
-  PARAGON_ERR_BAD_START = -43,      /* reply does not begin with ESC 'P' */
+  PARAGON_ERR_ARGUMENT = -1,         /* null pointer, wrong state, bad code */
+  PARAGON_ERR_NO_MEMORY = -2,        /* port buffers could not be allocated */
+  PARAGON_ERR_LOG_CREATE = -3,       /* traffic log file not created */
+  PARAGON_ERR_PORT_OPEN = -4,        /* serial port could not be opened */
+  PARAGON_ERR_PORT_READ = -6,        /* read from the port failed */
+  PARAGON_ERR_LOG_WRITE = -7,        /* traffic log write failed */
+  PARAGON_ERR_PORT_WRITE = -8,       /* write to the port failed or was short */
+  PARAGON_ERR_PORT_SETTINGS = -9,    /* port settings or time-outs refused */
+  PARAGON_ERR_NOT_OPEN = -10,        /* port not open when a frame is sent or received */
+  PARAGON_ERR_NO_ANSWER = -20,       /* no answer within the limit */
+  PARAGON_ERR_INCOMPLETE = -21,      /* reply not complete within 5000 ms */
+  PARAGON_ERR_RESEND = -22,          /* dialog answered No: the frame is sent again */
+  PARAGON_ERR_ATTEMPTS = -23,        /* alternate framing: ten attempts failed */
+  PARAGON_ERR_CHECKSUM = -24,        /* reply checksum mismatch */
+  PARAGON_ERR_DEVICE = -25,          /* printer reported an error, see GetDeviceError */
+  PARAGON_ERR_UNEXPECTED_DATA = -26, /* data reply where none was expected */
+  PARAGON_ERR_NOT_CONFIRMED = -27,   /* command not confirmed */
+  PARAGON_ERR_OVERFLOW = -28,        /* 1024 bytes without a frame end */
+  PARAGON_ERR_FRAME_TOO_LONG = -29,  /* request frame over 2048 bytes */
+  PARAGON_ERR_REPLY_NUMBER = -41,    /* numeric reply field without a number or out of range */
+  PARAGON_ERR_REPLY_FIELDS = -42,    /* reply has another number of fields */
+  PARAGON_ERR_BAD_START = -43,       /* reply does not begin with ESC 'P' */
   PARAGON_ERR_NO_LEADING_NUMBER = -50,
   PARAGON_ERR_CHECKSUM_DIGITS = -51,
-  PARAGON_ERR_ENQ_ANSWER = -52,     /* answer to ENQ is no cash-register status byte */
-  PARAGON_ERR_DLE_ANSWER = -53,     /* answer to DLE is no printer status byte */
-  PARAGON_ERR_PAIR = -60            /* one of two arguments that go together is missing */
+  PARAGON_ERR_ENQ_ANSWER = -52, /* answer to ENQ is no cash-register status byte */
+  PARAGON_ERR_DLE_ANSWER = -53, /* answer to DLE is no printer status byte */
+  PARAGON_ERR_PAIR = -60        /* one of two arguments that go together is missing */
 };
 
 /* Structured codes: the family in the top four bits, a descriptor index in the low bits. */
@@ -263,8 +263,8 @@ typedef struct DepositArgs {
 
 /* LBTREXIT_A: the short accepting end. */
 typedef struct ExitShortArgs {
-  uint8_t accept; /* 0-1 */
-  uint8_t param2; /* 0-99 */
+  uint8_t accept;   /* 0-1 */
+  uint8_t param2;   /* 0-99 */
   const char* code; /* at most 3 bytes */
   AmountArg payment;
   AmountArg total;
@@ -365,10 +365,10 @@ typedef struct XEndArgs {
    (1-5), formNames[i], formAmounts[i]; deposit entry i of group P is depositPNumbers[i],
    depositPQuantities[i], depositPAmounts[i], and group M likewise. */
 typedef struct XEnd1Args {
-  uint8_t lineCount; /* 0-3 */
-  uint8_t param2;    /* 0-2 */
-  uint8_t param3;    /* 0-1 */
-  uint8_t param4;    /* 0-1 */
+  uint8_t lineCount;    /* 0-3 */
+  uint8_t param2;       /* 0-2 */
+  uint8_t param3;       /* 0-1 */
+  uint8_t param4;       /* 0-1 */
   uint8_t discountKind; /* 0-4; non-zero sends `discount` */
   uint8_t depositPCount;
   uint8_t depositMCount;
@@ -380,10 +380,10 @@ typedef struct XEnd1Args {
   const char* shortId;
   const char* longId;
   const char* code;
-  const char* const* lines;     /* at most 40 bytes each */
-  const char* const* formNames; /* at most 16 bytes each */
-  const char* const* depositPNumbers;   /* at most 4 bytes each */
-  const AmountArg* depositPQuantities;  /* any text of at most 10 bytes */
+  const char* const* lines;            /* at most 40 bytes each */
+  const char* const* formNames;        /* at most 16 bytes each */
+  const char* const* depositPNumbers;  /* at most 4 bytes each */
+  const AmountArg* depositPQuantities; /* any text of at most 10 bytes */
   const char* const* depositMNumbers;
   const AmountArg* depositMQuantities;
   AmountArg amount21;
@@ -407,8 +407,8 @@ typedef struct PaymentFormArgs {
 
 /* LBTRSCARD ("#g") and LBSTOCARD ("#h"): a card payment. */
 typedef struct CardArgs {
-  uint8_t param1; /* 0-1 */
-  uint8_t param2; /* 0-2 */
+  uint8_t param1;            /* 0-1 */
+  uint8_t param2;            /* 0-2 */
   const char* numer_kasy;    /* cash-register number, at most 2 bytes */
   const char* numer_kasjera; /* cashier number, 5 */
   const char* numer_par;     /* receipt number, 12 */
@@ -596,14 +596,14 @@ typedef struct StatusRecord {
 } StatusRecord;
 
 /* O_LBFSTRQ: the older status reply, in six variants by the number k of VAT rates (1-6). */
-#define PARAGON_OLD_STATUS_RECORD(k)                                                      \
-  typedef struct OldStatusRecord##k {                                                     \
-    uint8_t status[8];                                                                    \
-    uint8_t ninthByte;                                                                    \
-    const char* vatRates[k];                                                              \
-    int32_t value;                                                                        \
-    const char* amounts[(k) + 2];                                                         \
-    const char* closing;                                                                  \
+#define PARAGON_OLD_STATUS_RECORD(k)  \
+  typedef struct OldStatusRecord##k { \
+    uint8_t status[8];                \
+    uint8_t ninthByte;                \
+    const char* vatRates[k];          \
+    int32_t value;                    \
+    const char* amounts[(k) + 2];     \
+    const char* closing;              \
   } OldStatusRecord##k;
 PARAGON_OLD_STATUS_RECORD(1)
 PARAGON_OLD_STATUS_RECORD(2)

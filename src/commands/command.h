@@ -36,18 +36,30 @@ inline int RunBare(uint8_t flags, const char* code, uint32_t limitMs) {
 }
 
 // Two optional texts that go together: exactly one of them given is refused with -60.
-inline bool OnlyOneOf(const void* a, const void* b) { return (a == nullptr) != (b == nullptr); }
+inline bool OnlyOneOf(const void* a, const void* b) {
+  return (a == nullptr) != (b == nullptr);
+}
 constexpr int kPairMismatch = -60;
 
 // Descriptor shorthands for the tables.
-constexpr ParamDesc Byte(int32_t min = 0, int32_t max = 0) { return {PT_BYTE, 0, min, max}; }
-constexpr ParamDesc Bytes(int32_t min = 0, int32_t max = 0) { return {PT_BYTES, 0, min, max}; }
-constexpr ParamDesc Int(uint8_t override = 0) { return {uint8_t(PT_INT | override), 0, 0, 0}; }
+constexpr ParamDesc Byte(int32_t min = 0, int32_t max = 0) {
+  return {PT_BYTE, 0, min, max};
+}
+constexpr ParamDesc Bytes(int32_t min = 0, int32_t max = 0) {
+  return {PT_BYTES, 0, min, max};
+}
+constexpr ParamDesc Int(uint8_t override = 0) {
+  return {uint8_t(PT_INT | override), 0, 0, 0};
+}
 constexpr ParamDesc Text(uint8_t maxLength = 0, uint8_t override = 0) {
   return {uint8_t(PT_TEXT | override), maxLength, 0, 0};
 }
-constexpr ParamDesc Texts(uint8_t maxLength = 0) { return {PT_TEXTS, maxLength, 0, 0}; }
-constexpr ParamDesc TextFF(uint8_t maxLength = 0) { return {PT_TEXT_FF, maxLength, 0, 0}; }
+constexpr ParamDesc Texts(uint8_t maxLength = 0) {
+  return {PT_TEXTS, maxLength, 0, 0};
+}
+constexpr ParamDesc TextFF(uint8_t maxLength = 0) {
+  return {PT_TEXT_FF, maxLength, 0, 0};
+}
 constexpr ParamDesc Amount(uint8_t maxLength, int32_t intDigits, int32_t fracDigits,
                            uint8_t override = 0) {
   return {uint8_t(PT_AMOUNT | override), maxLength, intDigits, fracDigits};

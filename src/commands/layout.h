@@ -13,17 +13,23 @@ namespace paragon::commands {
 constexpr size_t SlotBytes(const ParamDesc& d) {
   constexpr size_t kCounted = sizeof(uint32_t) + sizeof(void*);
   switch (d.type & 0x0F) {
-    case PT_BYTE: return 1;
-    case PT_INT: return sizeof(int32_t);
-    case PT_AMOUNT: return 2 * sizeof(void*);
+    case PT_BYTE:
+      return 1;
+    case PT_INT:
+      return sizeof(int32_t);
+    case PT_AMOUNT:
+      return 2 * sizeof(void*);
     case PT_TEXT:
-    case PT_TEXT_FF: return sizeof(void*);
+    case PT_TEXT_FF:
+      return sizeof(void*);
     case PT_BYTES:
     case PT_INTS:
     case PT_AMOUNTS:
     case PT_TEXTS:
-    case PT_TEXTS_FF: return kCounted;
-    default: return 0;  // no slot
+    case PT_TEXTS_FF:
+      return kCounted;
+    default:
+      return 0;  // no slot
   }
 }
 
@@ -38,12 +44,19 @@ constexpr size_t StoredBytes(const uint8_t* types, size_t count) {
   size_t bytes = 0;
   for (size_t i = 0; i < count; ++i) {
     switch (types[i] & 0x0F) {
-      case 0: bytes += 1; break;
-      case 2: bytes += sizeof(int32_t); break;
+      case 0:
+        bytes += 1;
+        break;
+      case 2:
+        bytes += sizeof(int32_t);
+        break;
       case 4:
       case 6:
-      case 8: bytes += sizeof(void*); break;
-      default: break;  // consumed, nothing stored
+      case 8:
+        bytes += sizeof(void*);
+        break;
+      default:
+        break;  // consumed, nothing stored
     }
   }
   return bytes;

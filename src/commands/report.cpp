@@ -58,15 +58,33 @@ static_assert(sizeof(CashRepArgs) == SlotBytes(kCashRepTable));
 // ---- "#m": the caller gives the counts once; each array slot carries its own.
 
 constexpr ParamDesc kCashRep2Table[] = {
-    Byte(), Byte(), Byte(), Byte(0, 1),                  // counts, param4
-    Bytes(1, 5),                                         // payment-form types
-    Text(8), Text(8), Text(32), Text(15), Text(15),      // text1-text5
-    Texts(), Texts(24), Texts(24),                       // form, group A and group B names
-    Amount(10, 8, 2), Amount(10, 8, 2), Amount(10, 8, 2), Amount(10, 8, 2), Amount(10, 8, 2),
-    Amounts(10, 8, 2), Amount(10, 8, 2),                 // form amounts, amount19
-    Amounts(10, 8, 2), Amount(10, 8, 2),                 // group A amounts, amount21
-    Amounts(10, 8, 2), Amount(10, 8, 2),                 // group B amounts, amount23
-    Int(kEndsWithCr), Int(kEndsWithCr), Int(kEndsWithCr),
+    Byte(),
+    Byte(),
+    Byte(),
+    Byte(0, 1),   // counts, param4
+    Bytes(1, 5),  // payment-form types
+    Text(8),
+    Text(8),
+    Text(32),
+    Text(15),
+    Text(15),  // text1-text5
+    Texts(),
+    Texts(24),
+    Texts(24),  // form, group A and group B names
+    Amount(10, 8, 2),
+    Amount(10, 8, 2),
+    Amount(10, 8, 2),
+    Amount(10, 8, 2),
+    Amount(10, 8, 2),
+    Amounts(10, 8, 2),
+    Amount(10, 8, 2),  // form amounts, amount19
+    Amounts(10, 8, 2),
+    Amount(10, 8, 2),  // group A amounts, amount21
+    Amounts(10, 8, 2),
+    Amount(10, 8, 2),  // group B amounts, amount23
+    Int(kEndsWithCr),
+    Int(kEndsWithCr),
+    Int(kEndsWithCr),
 };
 static_assert(std::size(kCashRep2Table) == 27);
 

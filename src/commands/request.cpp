@@ -47,7 +47,9 @@ static_assert(StoredBytes(kStatus27Types) == sizeof(StatusRecord27));
 
 // The older status reply with k VAT rates: 2k + 13 fields.
 constexpr size_t kOldStatusMaxFields = 25;
-constexpr size_t OldStatusFields(size_t k) { return 2 * k + 13; }
+constexpr size_t OldStatusFields(size_t k) {
+  return 2 * k + 13;
+}
 constexpr auto kOldStatusTypes = [] {
   std::array<std::array<uint8_t, kOldStatusMaxFields>, 6> all{};
   for (size_t k = 1; k <= 6; ++k) {
@@ -117,9 +119,13 @@ int Request(uint8_t flags, const char* code, uint8_t selector, const uint8_t (&t
   return Run(flags, code, kLeadingTable, &leading, kCommandLimitMs, &reply);
 }
 
-int Clock(ClockReading* out) { return Request(kConfirmed, "#c", 0, kClockTypes, out); }
+int Clock(ClockReading* out) {
+  return Request(kConfirmed, "#c", 0, kClockTypes, out);
+}
 
-int Identity(IdentityReply* out) { return Request(kConfirmed, "#v", 0, kIdentityTypes, out); }
+int Identity(IdentityReply* out) {
+  return Request(kConfirmed, "#v", 0, kIdentityTypes, out);
+}
 
 int ErrorNumber(char* out) {
   if (!out) return kNullOutput;
@@ -140,7 +146,9 @@ int DbQuery(const char* name, int32_t vatLetter, DbQueryReply* out) {
   return Run(kConfirmedWithChecksum, "$g", kDbQueryTable, &dbQuery, kReportLimitMs, &reply);
 }
 
-int Status(StatusRecord* out) { return Request(kReplyWithChecksum, "#s", 23, kStatusTypes, out); }
+int Status(StatusRecord* out) {
+  return Request(kReplyWithChecksum, "#s", 23, kStatusTypes, out);
+}
 
 int Status22(StatusRecord* out) {
   return Request(kReplyWithChecksum, "#s", 22, kStatusTypes, out);
@@ -203,8 +211,7 @@ using namespace paragon;
 
 PARAGON_DEFINE_TWINS(ResultCode, LBSENDCK, (ClockReading * out), commands::Clock, (out))
 PARAGON_DEFINE_TWINS(ResultCode, LBIDRQ, (IdentityReply * out), commands::Identity, (out))
-PARAGON_DEFINE_TWINS(ResultCode, LBERNRQ, (char* errorNumber), commands::ErrorNumber,
-                     (errorNumber))
+PARAGON_DEFINE_TWINS(ResultCode, LBERNRQ, (char* errorNumber), commands::ErrorNumber, (errorNumber))
 PARAGON_DEFINE_TWINS(ResultCode, LBDBREPRS,
                      (const char* name, int32_t vatLetter, DbQueryReply* out), commands::DbQuery,
                      (name, vatLetter, out))

@@ -8,12 +8,18 @@
 
 #define PARAGON_EXPORT extern "C" PARAGON_API
 
-#define PARAGON_DEFINE_TWINS(ret, name, params, body, args)               \
-  PARAGON_EXPORT ret PARAGON_CDECL name params { return body args; }      \
-  PARAGON_EXPORT ret PARAGON_STDCALL p_##name params { return body args; }
+#define PARAGON_DEFINE_TWINS(ret, name, params, body, args) \
+  PARAGON_EXPORT ret PARAGON_CDECL name params {            \
+    return body args;                                       \
+  }                                                         \
+  PARAGON_EXPORT ret PARAGON_STDCALL p_##name params {      \
+    return body args;                                       \
+  }
 
-#define PARAGON_DEFINE_SHARED(ret, name, body)                      \
-  PARAGON_EXPORT ret PARAGON_CDECL name(void) { return body(); }    \
+#define PARAGON_DEFINE_SHARED(ret, name, body)  \
+  PARAGON_EXPORT ret PARAGON_CDECL name(void) { \
+    return body();                              \
+  }                                             \
   PARAGON_EXPORT ret PARAGON_STDCALL p_##name(void) __attribute__((alias(#name)));
 
 // The symbol of a stdcall function taking `argBytes` bytes of arguments, as an alias target:

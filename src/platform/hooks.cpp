@@ -9,13 +9,21 @@ LineFactory* g_lineFactory = nullptr;
 Clock* g_clock = nullptr;
 }  // namespace
 
-void SetLineFactory(LineFactory* factory) { g_lineFactory = factory; }
-void SetClock(Clock* clock) { g_clock = clock; }
+void SetLineFactory(LineFactory* factory) {
+  g_lineFactory = factory;
+}
+void SetClock(Clock* clock) {
+  g_clock = clock;
+}
 
 std::unique_ptr<SerialLine> OpenSerialLine(const char* name) {
   return g_lineFactory ? g_lineFactory->Open(name) : native::OpenSerialLine(name);
 }
-uint32_t TickMs() { return g_clock ? g_clock->TickMs() : native::TickMs(); }
-void SleepMs(uint32_t ms) { g_clock ? g_clock->SleepMs(ms) : native::SleepMs(ms); }
+uint32_t TickMs() {
+  return g_clock ? g_clock->TickMs() : native::TickMs();
+}
+void SleepMs(uint32_t ms) {
+  g_clock ? g_clock->SleepMs(ms) : native::SleepMs(ms);
+}
 
 }  // namespace paragon::platform

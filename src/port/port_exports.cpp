@@ -5,12 +5,24 @@
 using paragon::Lib;
 
 namespace {
-int Open(const char* name, int32_t baud) { return Lib().port.Open(name, baud); }
-int Close() { return Lib().port.Close(); }
-int SetBaudRate(int32_t baud) { return Lib().port.SetBaudRate(baud); }
-int LoggingStart(const char* path) { return Lib().port.Log().Start(path); }
-int LoggingStop() { return Lib().port.Log().Stop(); }
-int Nothing() { return 0; }
+int Open(const char* name, int32_t baud) {
+  return Lib().port.Open(name, baud);
+}
+int Close() {
+  return Lib().port.Close();
+}
+int SetBaudRate(int32_t baud) {
+  return Lib().port.SetBaudRate(baud);
+}
+int LoggingStart(const char* path) {
+  return Lib().port.Log().Start(path);
+}
+int LoggingStop() {
+  return Lib().port.Log().Stop();
+}
+int Nothing() {
+  return 0;
+}
 }  // namespace
 
 PARAGON_DEFINE_TWINS(ResultCode, Port_Open, (const char* name, int32_t baud), Open, (name, baud))
@@ -25,7 +37,9 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfDisconnect(void) {
 }
 
 // Kept for callers that clear the driver's queues; the port manages them itself.
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) { return Nothing(); }
+PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) {
+  return Nothing();
+}
 // GCC sees that DfClearInBuff cannot throw and wants its alias to say so; clang refuses an
 // alias whose exception specification differs from the header's.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -38,4 +52,6 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearOutBuff(void)
 #pragma GCC diagnostic pop
 #endif
 
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) { return 0; }
+PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) {
+  return 0;
+}

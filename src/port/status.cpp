@@ -36,28 +36,47 @@ int Query(const StatusQuery& q, int32_t* fields) {
   return 0;
 }
 
-int CashRegister(CashRegisterStatus* s) { return Query(kCashRegister, s ? &s->Bit3 : nullptr); }
+int CashRegister(CashRegisterStatus* s) {
+  return Query(kCashRegister, s ? &s->Bit3 : nullptr);
+}
 int CashRegisterSecond(I_CashRegisterStatus* s) {
   return Query(kCashRegisterSecond, s ? &s->Bit4 : nullptr);
 }
-int Printer(PrinterStatus* s) { return Query(kPrinter, s ? &s->Bit2 : nullptr); }
-int PrinterSecond(I_PrinterStatus* s) { return Query(kPrinterSecond, s ? &s->Bit3 : nullptr); }
+int Printer(PrinterStatus* s) {
+  return Query(kPrinter, s ? &s->Bit2 : nullptr);
+}
+int PrinterSecond(I_PrinterStatus* s) {
+  return Query(kPrinterSecond, s ? &s->Bit3 : nullptr);
+}
 
-int SendAck() { return Lib().port.SendByte(control::kAck); }
-int SendNak() { return Lib().port.SendByte(control::kNak); }
-int SendBel() { return Lib().port.SendByte(control::kBel); }
-int SendCan() { return Lib().port.SendByte(control::kCan); }
-int32_t DeviceError() { return static_cast<int32_t>(Lib().deviceError); }
+int SendAck() {
+  return Lib().port.SendByte(control::kAck);
+}
+int SendNak() {
+  return Lib().port.SendByte(control::kNak);
+}
+int SendBel() {
+  return Lib().port.SendByte(control::kBel);
+}
+int SendCan() {
+  return Lib().port.SendByte(control::kCan);
+}
+int32_t DeviceError() {
+  return static_cast<int32_t>(Lib().deviceError);
+}
 
 }  // namespace
 
-int QueryCashRegisterStatus(CashRegisterStatus* status) { return CashRegister(status); }
+int QueryCashRegisterStatus(CashRegisterStatus* status) {
+  return CashRegister(status);
+}
 
 }  // namespace paragon
 
 using namespace paragon;
 
-PARAGON_DEFINE_TWINS(ResultCode, GetStatus_CashRegister, (CashRegisterStatus * s), CashRegister, (s))
+PARAGON_DEFINE_TWINS(ResultCode, GetStatus_CashRegister, (CashRegisterStatus * s), CashRegister,
+                     (s))
 PARAGON_DEFINE_TWINS(ResultCode, I_GetStatus_CashRegister, (I_CashRegisterStatus * s),
                      CashRegisterSecond, (s))
 PARAGON_DEFINE_TWINS(ResultCode, GetStatus_Printer, (PrinterStatus * s), Printer, (s))

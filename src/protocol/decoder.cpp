@@ -23,8 +23,7 @@ bool ClassAccepted(bool alternate, uint8_t type, uint8_t received) {
   const uint8_t n = type & 0x0F;
   if (alternate) return n == received || received == 2 || n == 4;
   const uint8_t expected = FieldClass(type);
-  return received == kClosingFieldClass || expected == received || received == 2 ||
-         expected == 4;
+  return received == kClosingFieldClass || expected == received || received == 2 || expected == 4;
 }
 
 }  // namespace

@@ -10,8 +10,10 @@ namespace paragon {
 int PARAGON_CDECL DefaultTimeoutDialog(void) {
   return platform::AskYesNoCancel(
       "Zapytanie",
-      "Urz\xb9" "dzenie nie odpowiedzia\xb3o w oczekiwanym czasie.\n\nCzy chcesz:\n"
-      "- czeka\xe6 dalej na odpowied\x9f (Tak)\n- wys\xb3" "a\xe6 ramk\xea ponownie (Nie)\n"
+      "Urz\xb9"
+      "dzenie nie odpowiedzia\xb3o w oczekiwanym czasie.\n\nCzy chcesz:\n"
+      "- czeka\xe6 dalej na odpowied\x9f (Tak)\n- wys\xb3"
+      "a\xe6 ramk\xea ponownie (Nie)\n"
       "- przerwa\xe6 (Anuluj)");
 }
 
@@ -25,4 +27,5 @@ int SetDialog(TimeoutDialogFunc f) {
 
 }  // namespace paragon
 
-PARAGON_DEFINE_TWINS(ResultCode, SetTimeoutDialogFunc, (TimeoutDialogFunc f), paragon::SetDialog, (f))
+PARAGON_DEFINE_TWINS(ResultCode, SetTimeoutDialogFunc, (TimeoutDialogFunc f), paragon::SetDialog,
+                     (f))

@@ -37,6 +37,8 @@ int Cmd_Execute(RequestFrame& request, ResponseFrame& response, uint32_t limitMs
   return result;
 }
 
-int Execute(uint32_t limitMs) { return Cmd_Execute(Lib().request, Lib().response, limitMs); }
+int Execute(uint32_t limitMs) {
+  return Cmd_Execute(Lib().request, Lib().response, limitMs);
+}
 
 }  // namespace paragon

@@ -33,11 +33,16 @@ static_assert(sizeof(ParamDesc) == 10);
 // its own class.
 constexpr uint8_t FieldClass(uint8_t typeByte) {
   switch (typeByte >> 4) {
-    case 1: return 0;
-    case 2: return 2;
-    case 3: return 6;
-    case 4: return 8;
-    default: return typeByte;
+    case 1:
+      return 0;
+    case 2:
+      return 2;
+    case 3:
+      return 6;
+    case 4:
+      return 8;
+    default:
+      return typeByte;
   }
 }
 

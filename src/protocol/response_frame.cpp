@@ -63,7 +63,9 @@ bool ParseConfirmation(const uint8_t* body, const uint8_t* end, bool alternate, 
   return ParseInt(p, end, &c->error) && marker();
 }
 
-bool IsStandardSeparator(uint8_t b) { return b == '\r' || b == '/' || b == ';' || b == 0xFF; }
+bool IsStandardSeparator(uint8_t b) {
+  return b == '\r' || b == '/' || b == ';' || b == 0xFF;
+}
 
 }  // namespace
 
@@ -224,20 +226,31 @@ int ResponseFrame::SplitWithin(const uint8_t* data, uint32_t length, const uint8
 int ResponseFrame::SeparatorClass(uint8_t b) const {
   if (alternate_) {
     switch (b) {
-      case 0xFE: return 0;
-      case '\t': return 2;
-      case '\n': return 6;
-      case 0xFF: return 8;
-      default: return -1;
+      case 0xFE:
+        return 0;
+      case '\t':
+        return 2;
+      case '\n':
+        return 6;
+      case 0xFF:
+        return 8;
+      default:
+        return -1;
     }
   }
   switch (b) {
-    case ';': return 0;
-    case '/': return 2;
-    case '\r': return 6;
-    case 0xFF: return 8;
-    case kEsc: return kClosingFieldClass;
-    default: return -1;
+    case ';':
+      return 0;
+    case '/':
+      return 2;
+    case '\r':
+      return 6;
+    case 0xFF:
+      return 8;
+    case kEsc:
+      return kClosingFieldClass;
+    default:
+      return -1;
   }
 }
 

@@ -1,10 +1,9 @@
 // The default timeout dialog on POSIX: a question on the terminal when a person is there,
 // otherwise Cancel at once. Each case runs in a child process with its own standard streams.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include "protocol/dialog.h"
 #include "pty.h"
@@ -12,7 +11,8 @@
 namespace paragon::testing {
 namespace {
 
-// Runs the dialog in a child whose stdin and stderr are `in` and `err`; its answer is the exit code.
+// Runs the dialog in a child whose stdin and stderr are `in` and `err`; its answer is the exit
+// code.
 int AnswerInChild(int in, int err) {
   const pid_t child = fork();
   if (child == 0) {
@@ -46,7 +46,9 @@ TEST(DefaultDialog, AsksOnTheTerminalInPolish) {
     EXPECT_EQ(AnswerInChild(slave, slave), answer) << typed;
     const std::string shown = pty.Receive(500);
     EXPECT_NE(shown.find("Zapytanie"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Urz\xC4\x85" "dzenie nie odpowiedzia\xC5\x82o"), std::string::npos)
+    EXPECT_NE(shown.find("Urz\xC4\x85"
+                         "dzenie nie odpowiedzia\xC5\x82o"),
+              std::string::npos)
         << "the CP1250 text is shown as UTF-8: " << shown;
     close(slave);
   }

@@ -94,7 +94,10 @@ TEST_F(DecoderTest, FieldCountAndClosingTypes) {
 }
 
 TEST_F(DecoderTest, AlternateFramingComparesOnlyTheLowNibble) {
-  wire.Deliver(Frame("#T12\t5\xfe" "AB\n", true));
+  wire.Deliver(
+      Frame("#T12\t5\xfe"
+            "AB\n",
+            true));
   ASSERT_EQ(response().Receive(0x87, true, 7000), 0);
 #pragma pack(push, 1)
   struct {

@@ -1,4 +1,5 @@
 #include "protocol/execute.h"
+
 #include "protocol_fixture.h"
 
 namespace paragon::testing {
@@ -11,7 +12,8 @@ class ExecuteTest : public ProtocolTest {
  protected:
   int Command(uint8_t flags, const char* code = "#l", uint8_t value = 3) {
     value_ = value;
-    if (int r = Lib().request.Setup(flags, code, sizeof kOneByte, kOneByte, &value_); r != 0) return r;
+    if (int r = Lib().request.Setup(flags, code, sizeof kOneByte, kOneByte, &value_); r != 0)
+      return r;
     return Execute(kCommandLimitMs);
   }
   uint8_t value_ = 0;

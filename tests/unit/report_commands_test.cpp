@@ -27,11 +27,33 @@ class ReportCommandsTest : public CommandCasesTest {
   const AmountArg groupAAmounts[4] = {
       {nullptr, "9.00"}, {nullptr, "9.50"}, {nullptr, "10.00"}, {nullptr, "99"}};
   const AmountArg groupBAmounts[2] = {{nullptr, "12.00"}, {nullptr, "99"}};
-  CashRep2Args cashRep2{3, 1, 2, 1, formTypes, "T1", "T2", "T3", "T4", "T5",
-                        formNames, groupANames, groupBNames,
-                        {nullptr, "1.00"}, {nullptr, "2.00"}, {nullptr, "3.00"}, {nullptr, "4.00"},
-                        {nullptr, "5.00"}, formAmounts, {nullptr, "8.00"}, groupAAmounts,
-                        {nullptr, "11.00"}, groupBAmounts, {nullptr, "13.00"}, 24, 25, -26};
+  CashRep2Args cashRep2{3,
+                        1,
+                        2,
+                        1,
+                        formTypes,
+                        "T1",
+                        "T2",
+                        "T3",
+                        "T4",
+                        "T5",
+                        formNames,
+                        groupANames,
+                        groupBNames,
+                        {nullptr, "1.00"},
+                        {nullptr, "2.00"},
+                        {nullptr, "3.00"},
+                        {nullptr, "4.00"},
+                        {nullptr, "5.00"},
+                        formAmounts,
+                        {nullptr, "8.00"},
+                        groupAAmounts,
+                        {nullptr, "11.00"},
+                        groupBAmounts,
+                        {nullptr, "13.00"},
+                        24,
+                        25,
+                        -26};
 };
 
 TEST_F(ReportCommandsTest, EachCommandSendsItsFrame) {
@@ -57,8 +79,7 @@ TEST_F(ReportCommandsTest, EachCommandSendsItsFrame) {
        Request("24;1;1;24;1;31;3#oAB\rJan Kowalski\r"), [&] { return p_LBFSKREP_D(&byDates); }},
       {"LBFSKREP_R", [&] { return LBFSKREP_R(&byRecords); }, Request("16#o1/100/"),
        [&] { return p_LBFSKREP_R(&byRecords); }},
-      {"LBFSKREP_R from -1", [&] { return LBFSKREP_R(&negative); },
-       Request("17#o-1/5/AB\rCD\r")},
+      {"LBFSKREP_R from -1", [&] { return LBFSKREP_R(&negative); }, Request("17#o-1/5/AB\rCD\r")},
       {"LBCSHREP", [&] { return LBCSHREP(&cashRep); }, Request("0#kAB\rCD\rEF\r"),
        [&] { return p_LBCSHREP(&cashRep); }},
       {"LBCSHREP without the first id", [&] { return LBCSHREP(&secondIdOnly); },
@@ -185,8 +206,9 @@ TEST_F(ReportCommandsTest, RefusalsSendNothing) {
        PARAM_ERR_RANGE | 3},
       {"LBCSHREP2 group A name of 25",
        cashRep2With([&](CashRep2Args& a) { a.groupANames = longName; }), PARAM_ERR_LENGTH | 11},
-      {"LBCSHREP2 amount21 12,00",
-       cashRep2With([](CashRep2Args& a) { a.amount21 = {nullptr, "12,00"}; }),
+      {"LBCSHREP2 amount21 12,00", cashRep2With([](CashRep2Args& a) {
+         a.amount21 = {nullptr, "12,00"};
+       }),
        PARAM_ERR_FORMAT | 21},
       {"LBCSHREP2 null record", [] { return LBCSHREP2(nullptr); }, PARAM_ERR_ACCESS},
 
@@ -195,7 +217,11 @@ TEST_F(ReportCommandsTest, RefusalsSendNothing) {
       {"LBINCCSH one id", cashWith([](CashMoveArgs& a) { a.shortId = "AB"; }, true), -60},
       {"LBDECCSH one id", cashWith([](CashMoveArgs& a) { a.longId = "CD"; }, false), -60},
       {"LBINCCSH nine digits",
-       cashWith([](CashMoveArgs& a) { a.amount = {nullptr, "123456789"}; }, true),
+       cashWith(
+           [](CashMoveArgs& a) {
+             a.amount = {nullptr, "123456789"};
+           },
+           true),
        PARAM_ERR_LENGTH | 1},
       {"LBDECCSH null record", [] { return LBDECCSH(nullptr); }, PARAM_ERR_ACCESS},
   });

@@ -20,8 +20,8 @@ std::string Fields(int n, const std::string& prefix, char separator) {
 }
 
 // The "#s" 23/22 reply: 26 fields.
-const std::string kStatusData = "1;0;1;1;0;0;0;2;5/" + Fields(7, "2", '/') + "4567/" +
-                                Fields(8, "1.0", '/') + "KONIEC";
+const std::string kStatusData =
+    "1;0;1;1;0;0;0;2;5/" + Fields(7, "2", '/') + "4567/" + Fields(8, "1.0", '/') + "KONIEC";
 
 class RequestCommandsTest : public CommandCasesTest {
  protected:
@@ -67,8 +67,7 @@ TEST_F(RequestCommandsTest, EachRequestSendsItsFrameAndTakesTheReplyAsConfirmati
       {"LBERNRQ", [&] { return LBERNRQ(&number); }, [&] { return p_LBERNRQ(&number); },
        Request("0#n", false), Frame("1#n0")},
       {"LBDBREPRS", [&] { return LBDBREPRS("CHLEB", 'a', &query); },
-       [&] { return p_LBDBREPRS("CHLEB", 'a', &query); }, Request("$gCHLEB\rA/"),
-       Frame("1#g0/A")},
+       [&] { return p_LBDBREPRS("CHLEB", 'a', &query); }, Request("$gCHLEB\rA/"), Frame("1#g0/A")},
       {"LBDBREPRS letter 0", [&] { return LBDBREPRS("CHLEB", 0, &query); }, nullptr,
        Request("$gCHLEB\r/"), Frame("1#g0/A")},
       {"LBDBREPRS low byte", [&] { return LBDBREPRS("X", 0x162, &query); }, nullptr,
@@ -269,12 +268,24 @@ TEST_F(OldStatusTest, EachFieldCountGivesItsVariant) {
     EXPECT_EQ(variant, k);
     EXPECT_EQ(wire.writes, (std::vector<std::string>{Request("0#s", false)}));
     switch (k) {
-      case 1: ExpectRecord(old.variant1, k); break;
-      case 2: ExpectRecord(old.variant2, k); break;
-      case 3: ExpectRecord(old.variant3, k); break;
-      case 4: ExpectRecord(old.variant4, k); break;
-      case 5: ExpectRecord(old.variant5, k); break;
-      case 6: ExpectRecord(old.variant6, k); break;
+      case 1:
+        ExpectRecord(old.variant1, k);
+        break;
+      case 2:
+        ExpectRecord(old.variant2, k);
+        break;
+      case 3:
+        ExpectRecord(old.variant3, k);
+        break;
+      case 4:
+        ExpectRecord(old.variant4, k);
+        break;
+      case 5:
+        ExpectRecord(old.variant5, k);
+        break;
+      case 6:
+        ExpectRecord(old.variant6, k);
+        break;
     }
     // Exactly the variant's record is written.
     const auto* bytes = reinterpret_cast<const uint8_t*>(&old);
@@ -291,8 +302,8 @@ TEST_F(OldStatusTest, FailuresLeaveTheVariantAlone) {
   } cases[] = {
       {"16 fields", sixteen, -42},
       {"13 fields", Frame("1#s0;1;2;3;4;5;6;7;9/-3/1/2/END"), -42},
-      {"27 fields", Frame("1#s0;1;2;3;4;5;6;7;9/" + Fields(7, "2", '/') + "-3/" +
-                          Fields(9, "1", '/') + "END"),
+      {"27 fields",
+       Frame("1#s0;1;2;3;4;5;6;7;9/" + Fields(7, "2", '/') + "-3/" + Fields(9, "1", '/') + "END"),
        -42},
       {"status byte 300", Frame("1#s300;1;2;3;4;5;6;7;9/21/22/23/-3/1/2/3/4/5/END"), -41},
       {"integer ended by CR", Frame("1#s0;1;2;3;4;5;6;7;9/21/-3\r1/2/3/END"), kBadClass},

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/fake/wire.h"
-#include "record_builder.h"
 #include "port_fixture.h"
+#include "record_builder.h"
 
 namespace paragon::testing {
 namespace {

@@ -22,7 +22,8 @@ TEST_F(ReceiverTest, StandardAnswers) {
   } cases[] = {
       {"confirmation", kConfirmFlags, false, Frame("0#Z$h"), 0, 0},
       {"error frame", kConfirmFlags, false, Frame("3#Z$h"), -25, 0x24680003},
-      {"error number keeps its low 16 bits", kConfirmFlags, false, Frame("65537#Z#c"), -25, 0x23630001},
+      {"error number keeps its low 16 bits", kConfirmFlags, false, Frame("65537#Z#c"), -25,
+       0x23630001},
       {"confirmation where data was expected", kConfirmFlags, true, Frame("0#Z#s"), -27, 0},
       {"data where none was expected", kConfirmFlags, false, Frame("1#X12;"), -26, 0},
       {"first byte not ESC", kConfirmFlags, false, "P0#Z$h\x1b\\", -43, 0},
@@ -117,7 +118,7 @@ TEST_F(ReceiverTest, PortClosedGivesMinusTen) {
 }
 
 TEST_F(ReceiverTest, AlternateFramingNaksBadAnswersAndTriesAgain) {
-  wire.Deliver("P", 10);  // bad first byte
+  wire.Deliver("P", 10);                           // bad first byte
   wire.AnswerNextWrite(Frame("#Z*i0", true), 10);  // the answer to the NAK
   EXPECT_EQ(response().Receive(kAlternateFlags, false, 7000), 0);
   EXPECT_EQ(wire.written, "\x15");
@@ -139,7 +140,10 @@ TEST_F(ReceiverTest, AlternateFramingGivesUpAfterTenAttempts) {
   wire.ClearWritten();
   wire.Deliver("P", 10);
   for (int i = 0; i < 4; ++i) wire.AnswerNextWrite("P", 10);
-  wire.AnswerNextWrite("\x41" "P", 10, 1);
+  wire.AnswerNextWrite(
+      "\x41"
+      "P",
+      10, 1);
   for (int i = 0; i < 8; ++i) wire.AnswerNextWrite("P", 10);
   wire.AnswerNextWrite(Frame("#Z*i0", true), 10);
   EXPECT_EQ(response().Receive(kAlternateFlags, false, 7000), 0);
@@ -166,8 +170,22 @@ TEST_F(ReceiverTest, AlternateTricklingFrameIsRetriedButListeningHasNoLimit) {
 TEST_F(ReceiverTest, AnyByteStreamStaysInsideTheReceiveBuffer) {
   // Under the address sanitizer this catches any read or write outside RxBuffer.
   std::mt19937 random(12345);
-  const std::string pieces[] = {"\x1bP", "\x1b\\", "#Z", ";", "/", "\r", "\xff", "1", "12",
-                                "123", "#s", "AB", std::string(1, '\0'), "\x1b", "\\", "\n"};
+  const std::string pieces[] = {"\x1bP",
+                                "\x1b\\",
+                                "#Z",
+                                ";",
+                                "/",
+                                "\r",
+                                "\xff",
+                                "1",
+                                "12",
+                                "123",
+                                "#s",
+                                "AB",
+                                std::string(1, '\0'),
+                                "\x1b",
+                                "\\",
+                                "\n"};
   for (int round = 0; round < 400; ++round) {
     std::string bytes = "\x1bP";
     const int parts = int(random() % 300);
@@ -176,7 +194,8 @@ TEST_F(ReceiverTest, AnyByteStreamStaysInsideTheReceiveBuffer) {
     if (closed) bytes += "\x1b\\";
     wire.Deliver(bytes);
     // Listening has no time limit, so it only gets frames that end.
-    const uint8_t flags = std::array<uint8_t, 4>{0x04, 0x06, 0x87, 0xC7}[random() % (closed ? 4 : 3)];
+    const uint8_t flags =
+        std::array<uint8_t, 4>{0x04, 0x06, 0x87, 0xC7}[random() % (closed ? 4 : 3)];
     (void)response().Receive(flags, random() % 2, 100);
     wire.Advance(6000);
     Lib().port.PurgeInput();

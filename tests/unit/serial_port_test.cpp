@@ -20,7 +20,8 @@ TEST_F(WireTest, OpenAppliesLineSettingsAndStandardTimeouts) {
 }
 
 TEST_F(WireTest, InputQueueIsTheDriverMaximumCappedAt1024) {
-  for (auto [reported, expected] : {std::pair{0u, 1024u}, {4096u, 1024u}, {512u, 512u}, {1024u, 1024u}}) {
+  for (auto [reported, expected] :
+       {std::pair{0u, 1024u}, {4096u, 1024u}, {512u, 512u}, {1024u, 1024u}}) {
     wire.reportedMaxRxQueue = reported;
     ASSERT_EQ(Port_Open("COM1", 9600), 0);
     EXPECT_EQ(wire.inputQueue, expected) << "reported " << reported;
@@ -34,9 +35,12 @@ TEST_F(WireTest, FailedOpenLeavesThePortClosedAndReopenable) {
     bool fake::Faults::*fault;
     int expected;
   } cases[] = {
-      {"open", &fake::Faults::open, -4},          {"settings", &fake::Faults::settings, -9},
-      {"timeouts", &fake::Faults::timeouts, -9},  {"event mask", &fake::Faults::watch, -9},
-      {"properties", &fake::Faults::properties, -9}, {"queue sizes", &fake::Faults::queueSizes, -9},
+      {"open", &fake::Faults::open, -4},
+      {"settings", &fake::Faults::settings, -9},
+      {"timeouts", &fake::Faults::timeouts, -9},
+      {"event mask", &fake::Faults::watch, -9},
+      {"properties", &fake::Faults::properties, -9},
+      {"queue sizes", &fake::Faults::queueSizes, -9},
   };
   for (const Case& c : cases) {
     wire.faults.*c.fault = true;

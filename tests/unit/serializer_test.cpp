@@ -372,7 +372,9 @@ class GuardedPage {
     DWORD old;
     EXPECT_TRUE(VirtualProtect(base_ + size_, size_, PAGE_NOACCESS, &old));
   }
-  ~GuardedPage() { VirtualFree(base_, 0, MEM_RELEASE); }
+  ~GuardedPage() {
+    VirtualFree(base_, 0, MEM_RELEASE);
+  }
 #else
   GuardedPage() : size_(size_t(sysconf(_SC_PAGESIZE))) {
     void* p = mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -380,11 +382,17 @@ class GuardedPage {
     base_ = static_cast<uint8_t*>(p);
     EXPECT_EQ(mprotect(base_ + size_, size_, PROT_NONE), 0);
   }
-  ~GuardedPage() { munmap(base_, 2 * size_); }
+  ~GuardedPage() {
+    munmap(base_, 2 * size_);
+  }
 #endif
   // The last `n` readable bytes, followed directly by the guard.
-  uint8_t* Tail(size_t n) { return base_ + size_ - n; }
-  const void* Unreadable() const { return base_ + size_; }
+  uint8_t* Tail(size_t n) {
+    return base_ + size_ - n;
+  }
+  const void* Unreadable() const {
+    return base_ + size_;
+  }
 
  private:
   size_t size_;

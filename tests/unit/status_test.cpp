@@ -15,15 +15,19 @@ struct QueryKind {
   int fields;
   int (*run)(int32_t* fields);
 };
-const QueryKind kEnq{"GetStatus_CashRegister", 0x05, 4,
-                     [](int32_t* f) { return GetStatus_CashRegister(reinterpret_cast<CashRegisterStatus*>(f)); }};
-const QueryKind kEnqSecond{"I_GetStatus_CashRegister", 0x05, 5, [](int32_t* f) {
-                             return p_I_GetStatus_CashRegister(reinterpret_cast<I_CashRegisterStatus*>(f));
+const QueryKind kEnq{"GetStatus_CashRegister", 0x05, 4, [](int32_t* f) {
+                       return GetStatus_CashRegister(reinterpret_cast<CashRegisterStatus*>(f));
+                     }};
+const QueryKind kEnqSecond{
+    "I_GetStatus_CashRegister", 0x05, 5, [](int32_t* f) {
+      return p_I_GetStatus_CashRegister(reinterpret_cast<I_CashRegisterStatus*>(f));
+    }};
+const QueryKind kDle{"GetStatus_Printer", 0x10, 3, [](int32_t* f) {
+                       return p_GetStatus_Printer(reinterpret_cast<PrinterStatus*>(f));
+                     }};
+const QueryKind kDleSecond{"I_GetStatus_Printer", 0x10, 4, [](int32_t* f) {
+                             return I_GetStatus_Printer(reinterpret_cast<I_PrinterStatus*>(f));
                            }};
-const QueryKind kDle{"GetStatus_Printer", 0x10, 3,
-                     [](int32_t* f) { return p_GetStatus_Printer(reinterpret_cast<PrinterStatus*>(f)); }};
-const QueryKind kDleSecond{"I_GetStatus_Printer", 0x10, 4,
-                           [](int32_t* f) { return I_GetStatus_Printer(reinterpret_cast<I_PrinterStatus*>(f)); }};
 
 using StatusTest = OpenPortTest;
 
@@ -119,12 +123,14 @@ TEST_F(StatusTest, StandardQueriesWriteOutTheLogLineSecondFamilyLeavesItPending)
   wire.AnswerNextWrite("\x64");
   CashRegisterStatus s;
   ASSERT_EQ(GetStatus_CashRegister(&s), 0);
-  EXPECT_EQ(log(), "\nWritten:\n05 " + std::string(48, ' ') + ".\n\nRead:\n64 " + std::string(48, ' ') + "d\n");
+  EXPECT_EQ(log(), "\nWritten:\n05 " + std::string(48, ' ') + ".\n\nRead:\n64 " +
+                       std::string(48, ' ') + "d\n");
   wire.AnswerNextWrite("\x41");
   I_PrinterStatus p;
   ASSERT_EQ(I_GetStatus_Printer(&p), 0);
   const std::string after = log();
-  EXPECT_EQ(after.substr(after.size() - 7), "\nRead:\n") << "the second-family answer is still pending";
+  EXPECT_EQ(after.substr(after.size() - 7), "\nRead:\n")
+      << "the second-family answer is still pending";
   ASSERT_EQ(Port_LoggingStop(), 0);
   std::filesystem::remove(path);
 }

@@ -28,8 +28,10 @@ class ScopedRuntimeDir {
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
   }
   ~ScopedRuntimeDir() {
-    if (saved_) setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (saved_)
+      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
   }
 
  private:
@@ -63,9 +65,12 @@ class TrafficLogTest : public OpenPortTest {
     OpenPortTest::TearDown();
     std::filesystem::remove_all(dir_);
   }
-  std::string Log() { return ReadFile(path_); }
+  std::string Log() {
+    return ReadFile(path_);
+  }
   void Write(std::string_view bytes) {
-    ASSERT_EQ(port().Write(uint32_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data())), 0);
+    ASSERT_EQ(port().Write(uint32_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data())),
+              0);
   }
   void Read(std::string_view bytes) {
     wire.Deliver(bytes);
@@ -84,9 +89,12 @@ TEST_F(TrafficLogTest, FrameAndAnswerGiveTwoHeadedBlocks) {
   ASSERT_EQ(Port_LoggingStop(), 0);
   EXPECT_EQ(Log(),
             "\nWritten:\n"
-            "1B 50 33 23 6C 38 33 1B 5C " + std::string(21 + 3, ' ') + ".P3#l83.\\\n"
-            "\nRead:\n"
-            "1B 50 30 23 5A " + std::string(33 + 3, ' ') + ".P0#Z\n");
+            "1B 50 33 23 6C 38 33 1B 5C " +
+                std::string(21 + 3, ' ') +
+                ".P3#l83.\\\n"
+                "\nRead:\n"
+                "1B 50 30 23 5A " +
+                std::string(33 + 3, ' ') + ".P0#Z\n");
   EXPECT_EQ(Port_LoggingStop(), -1);
 }
 
@@ -95,8 +103,9 @@ TEST_F(TrafficLogTest, FrameAndAnswerGiveTwoHeadedBlocks) {
 TEST_F(TrafficLogTest, LinesHoldSixteenBytesAndWritesShareThem) {
   ASSERT_EQ(Port_LoggingStart(path_.c_str()), 0);
   Write("ABCDEFGHIJKLMNOPQRST");  // 20 bytes: one full line at once
-  EXPECT_EQ(Log(), "\nWritten:\n"
-                   "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50    ABCDEFGHIJKLMNOP\n");
+  EXPECT_EQ(Log(),
+            "\nWritten:\n"
+            "41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50    ABCDEFGHIJKLMNOP\n");
   Write("UV");  // continues the pending line under the same header
   ASSERT_EQ(port().Log().FlushLine(), 0);
   EXPECT_EQ(Log().substr(78), "51 52 53 54 55 56 " + std::string(30 + 3, ' ') + "QRSTUV\n");
@@ -181,7 +190,8 @@ TEST_F(TrafficLogTest, LiveViewerReceivesHeadersAndLinesAsSeparateMessages) {
   std::vector<std::string> messages;
   char buf[256];
   ssize_t n;
-  while ((n = recv(viewer, buf, sizeof buf, MSG_DONTWAIT)) >= 0) messages.emplace_back(buf, size_t(n));
+  while ((n = recv(viewer, buf, sizeof buf, MSG_DONTWAIT)) >= 0)
+    messages.emplace_back(buf, size_t(n));
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "\n", "Written:", "41 42 " + std::string(42 + 3, ' ') + "AB"}));
   close(viewer);

@@ -2,9 +2,8 @@
 // line (serial_peer, started by run_with_peers.sh): the Win32 serial calls and their time-outs for
 // real. A command's full cycle goes here as another TEST_F of ComPortTest once the device on
 // PARAGON_TEST_PORT answers it.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <vector>
@@ -22,7 +21,9 @@ const char* PortFromEnvironment(const char* variable) {
 }
 
 // Nobody can answer a message box here.
-int PARAGON_CDECL GiveUp(void) { return 2; }
+int PARAGON_CDECL GiveUp(void) {
+  return 2;
+}
 
 class ComPortTest : public ::testing::Test {
  protected:
@@ -71,7 +72,7 @@ TEST_F(ComPortTest, TrafficLogRecordsTheExchange) {
   ASSERT_EQ(GetStatus_Printer(&printer), 0);
   ASSERT_EQ(Port_LoggingStop(), 0);
   EXPECT_EQ(ReadWholeFile(log), "\nWritten:\n10 " + std::string(48, ' ') + ".\n\nRead:\n75 " +
-                      std::string(48, ' ') + "u\n");
+                                    std::string(48, ' ') + "u\n");
   DeleteFileA(log.c_str());
 }
 

@@ -1,8 +1,7 @@
 // paragon.dll loaded by name at run time, as point-of-sale programs load it: the stdcall entry
 // points clean up their own arguments, and the library's state lives exactly as long as the DLL.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,8 +48,12 @@ namespace {
 
 using paragon::testing::ReadWholeFile;
 
-int32_t Arg(const void* pointer) { return int32_t(reinterpret_cast<uintptr_t>(pointer)); }
-int PARAGON_CDECL CancelDialog(void) { return 2; }
+int32_t Arg(const void* pointer) {
+  return int32_t(reinterpret_cast<uintptr_t>(pointer));
+}
+int PARAGON_CDECL CancelDialog(void) {
+  return 2;
+}
 
 class Dll {
  public:
@@ -96,25 +99,26 @@ void ExpectCallsBalanced(const Dll& dll, const std::vector<Call>& calls, int32_t
 TEST(DllStdcall, EntryPointsRemoveTheirArgumentsAndAnswerAlike) {
   Dll dll;
   ASSERT_TRUE(dll.Loaded());
-  ExpectCallsBalanced(dll,
-                      {
-                          {"p_Port_Open", {Arg("\\\\.\\PARAGON_NO_SUCH_PORT"), 9600}, -4},
-                          {"p_Port_Open", {0, 9600}, -1},
-                          {"p_Port_SetBaudRate", {9600}, -1},
-                          {"p_GetStatus_CashRegister", {0}, -1},
-                          {"p_I_GetStatus_Printer", {0}, -1},
-                          {"p_SetTimeoutDialogFunc", {Arg(reinterpret_cast<void*>(CancelDialog))}, 0},
-                          {"p_SetTimeoutDialogFunc", {0}, -1},
-                          {"p_Port_LoggingStart", {0}, -3},
-                          {"p_Port_LoggingStop", {}, -1},
-                          {"p_Port_Close", {}, -1},
-                          {"p_Send_ACK", {}, -1},
-                          {"p_GetDeviceError", {}, 0},
-                          {"DfSetRTimeouts", {20, 20}, 0},
-                          {"DfDisconnect", {}, 1},
-                          {"DfClearOutBuff", {}, 0},
-                      },
-                      0);
+  ExpectCallsBalanced(
+      dll,
+      {
+          {"p_Port_Open", {Arg("\\\\.\\PARAGON_NO_SUCH_PORT"), 9600}, -4},
+          {"p_Port_Open", {0, 9600}, -1},
+          {"p_Port_SetBaudRate", {9600}, -1},
+          {"p_GetStatus_CashRegister", {0}, -1},
+          {"p_I_GetStatus_Printer", {0}, -1},
+          {"p_SetTimeoutDialogFunc", {Arg(reinterpret_cast<void*>(CancelDialog))}, 0},
+          {"p_SetTimeoutDialogFunc", {0}, -1},
+          {"p_Port_LoggingStart", {0}, -3},
+          {"p_Port_LoggingStop", {}, -1},
+          {"p_Port_Close", {}, -1},
+          {"p_Send_ACK", {}, -1},
+          {"p_GetDeviceError", {}, 0},
+          {"DfSetRTimeouts", {20, 20}, 0},
+          {"DfDisconnect", {}, 1},
+          {"DfClearOutBuff", {}, 0},
+      },
+      0);
 }
 
 TEST(DllStdcall, MeasurementCatchesEntryPointsThatLeaveTheirArguments) {
@@ -136,12 +140,12 @@ TEST(DllLifetime, UnloadClosesTheOpenPortAndWritesOutItsLog) {
   {
     Dll dll;
     ASSERT_TRUE(dll.Loaded());
-    ASSERT_EQ(dll.Function<ResultCode(PARAGON_STDCALL*)(const char*, int32_t)>("p_Port_Open")(
-                  port, 9600),
-              0);
-    ASSERT_EQ(dll.Function<ResultCode(PARAGON_STDCALL*)(const char*)>("p_Port_LoggingStart")(
-                  log.c_str()),
-              0);
+    ASSERT_EQ(
+        dll.Function<ResultCode(PARAGON_STDCALL*)(const char*, int32_t)>("p_Port_Open")(port, 9600),
+        0);
+    ASSERT_EQ(
+        dll.Function<ResultCode(PARAGON_STDCALL*)(const char*)>("p_Port_LoggingStart")(log.c_str()),
+        0);
     ASSERT_EQ(dll.Function<ResultCode(PARAGON_CDECL*)(void)>("Send_BEL")(), 0);
     EXPECT_EQ(ReadWholeFile(log), "<cannot open>") << "the library holds the log while it runs";
     dll.Unload();
@@ -155,9 +159,9 @@ TEST(DllLifetime, UnloadClosesTheOpenPortAndWritesOutItsLog) {
   ASSERT_TRUE(again.Loaded());
   EXPECT_EQ(again.Function<ResultCode(PARAGON_CDECL*)(void)>("Port_LoggingStop")(), -1);
   EXPECT_EQ(again.Function<ResultCode(PARAGON_CDECL*)(void)>("Port_Close")(), -1);
-  EXPECT_EQ(again.Function<ResultCode(PARAGON_STDCALL*)(const char*, int32_t)>("p_Port_Open")(
-                port, 9600),
-            0);
+  EXPECT_EQ(
+      again.Function<ResultCode(PARAGON_STDCALL*)(const char*, int32_t)>("p_Port_Open")(port, 9600),
+      0);
   EXPECT_EQ(again.Function<ResultCode(PARAGON_CDECL*)(void)>("Port_Close")(), 0);
   DeleteFileA(log.c_str());
 }

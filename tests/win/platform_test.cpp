@@ -1,7 +1,8 @@
 // The Win32 backend: memory probe, log file and the live-log mailslot.
-#include <windows.h>
+#include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -9,7 +10,6 @@
 #include "library.h"
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
-#include "platform/platform.h"
 #include "whole_file.h"
 
 namespace paragon::testing {
@@ -38,12 +38,8 @@ TEST_F(MemoryProbeTest, ReadableOnlyWhereEveryPageIsCommittedAndReadable) {
     DWORD second;  // protection of the middle page
     bool readable;
   } cases[] = {
-      {PAGE_READWRITE, true},
-      {PAGE_READONLY, true},
-      {PAGE_EXECUTE_READ, true},
-      {PAGE_NOACCESS, false},
-      {PAGE_EXECUTE, false},
-      {PAGE_READWRITE | PAGE_GUARD, false},
+      {PAGE_READWRITE, true}, {PAGE_READONLY, true}, {PAGE_EXECUTE_READ, true},
+      {PAGE_NOACCESS, false}, {PAGE_EXECUTE, false}, {PAGE_READWRITE | PAGE_GUARD, false},
   };
   for (const Case& c : cases) {
     Protect(1, c.second);
@@ -92,7 +88,9 @@ TEST_F(MemoryProbeTest, TextLengthStopsAtTheNulOrAtUnreadableMemory) {
   EXPECT_FALSE(platform::ProbeTextLength(nullptr, &length));
 }
 
-std::string TempPath(const char* name) { return ::testing::TempDir() + name; }
+std::string TempPath(const char* name) {
+  return ::testing::TempDir() + name;
+}
 
 TEST(LogFile, CreationEmptiesTheFileAndKeepsOthersOutUntilClosed) {
   const std::string path = TempPath("paragon_log_file.txt");

@@ -46,8 +46,8 @@ std::string ToHex(const std::string& bytes) {
 
 bool SpeedOf(long baud, speed_t* speed) {
   static const std::pair<long, speed_t> kSpeeds[] = {
-      {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
-      {38400, B38400}, {57600, B57600}, {115200, B115200}};
+      {1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+      {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
   for (const auto& [b, s] : kSpeeds) {
     if (b == baud) {
       *speed = s;

@@ -35,7 +35,9 @@ static AmountArg Amount(const char* text) {
 }
 
 /* Gives up at once when the printer stays silent instead of asking anybody. */
-static int PARAGON_CDECL GiveUp(void) { return 2; }
+static int PARAGON_CDECL GiveUp(void) {
+  return 2;
+}
 
 static void SetClock(void) {
   const time_t now = time(NULL);

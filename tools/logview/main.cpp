@@ -19,7 +19,9 @@
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
-void Stop(int) { g_stop = 1; }
+void Stop(int) {
+  g_stop = 1;
+}
 
 // The channel's directory must be private to this user; create it when it is the /tmp default.
 bool PrepareDirectory(const std::string& dir) {

@@ -92,7 +92,8 @@ bool Wire::Read(uint8_t* buffer, uint32_t count, uint32_t* received) {
   while (*received < count) {
     uint64_t limit = std::numeric_limits<uint64_t>::max();
     if (hasTotal) limit = totalDeadline;
-    if (*received > 0 && timeouts.interval != 0) limit = std::min(limit, lastByte + timeouts.interval);
+    if (*received > 0 && timeouts.interval != 0)
+      limit = std::min(limit, lastByte + timeouts.interval);
     if (!inbound_.empty() && inbound_.front().at <= limit) {
       now_ = std::max(now_, inbound_.front().at);
       buffer[(*received)++] = inbound_.front().byte;

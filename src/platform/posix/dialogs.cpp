@@ -10,7 +10,9 @@
 
 namespace paragon::platform {
 namespace {
-bool PersonAtTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
+bool PersonAtTerminal() {
+  return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+}
 }  // namespace
 
 int AskYesNoCancel(const char* caption, const char* text) {

@@ -21,9 +21,9 @@ bool SpeedFor(uint32_t baud, speed_t* speed) {
   static constexpr struct {
     uint32_t baud;
     speed_t speed;
-  } kSpeeds[] = {{110, B110},       {300, B300},       {600, B600},       {1200, B1200},
-                 {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},
-                 {38400, B38400},   {57600, B57600},   {115200, B115200}, {230400, B230400},
+  } kSpeeds[] = {{110, B110},       {300, B300},      {600, B600},       {1200, B1200},
+                 {2400, B2400},     {4800, B4800},    {9600, B9600},     {19200, B19200},
+                 {38400, B38400},   {57600, B57600},  {115200, B115200}, {230400, B230400},
                  {460800, B460800}, {921600, B921600}};
   for (const auto& s : kSpeeds) {
     if (s.baud == baud) {
@@ -65,7 +65,9 @@ class PosixLine final : public SerialLine {
     return true;
   }
   bool WatchReceivedChars() override { return true; }
-  void Purge(enum Purge what) override { ::tcflush(fd_, what == Purge::kInput ? TCIFLUSH : TCIOFLUSH); }
+  void Purge(enum Purge what) override {
+    ::tcflush(fd_, what == Purge::kInput ? TCIFLUSH : TCIOFLUSH);
+  }
   bool MaxReceiveQueue(uint32_t* bytes) override {
     *bytes = 0;  // termios has no such figure
     return true;

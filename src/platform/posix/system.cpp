@@ -17,7 +17,9 @@
 namespace paragon::platform {
 
 namespace native {
-uint32_t TickMs() { return static_cast<uint32_t>(MonotonicMs()); }
+uint32_t TickMs() {
+  return static_cast<uint32_t>(MonotonicMs());
+}
 void SleepMs(uint32_t ms) {
   timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
@@ -30,8 +32,14 @@ LocalTime GetLocalTime() {
   ::clock_gettime(CLOCK_REALTIME, &ts);
   tm t;
   ::localtime_r(&ts.tv_sec, &t);
-  return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
-          t.tm_sec,         static_cast<int>(ts.tv_nsec / 1000000), t.tm_wday};
+  return {t.tm_year + 1900,
+          t.tm_mon + 1,
+          t.tm_mday,
+          t.tm_hour,
+          t.tm_min,
+          t.tm_sec,
+          static_cast<int>(ts.tv_nsec / 1000000),
+          t.tm_wday};
 }
 
 namespace {
@@ -91,7 +99,9 @@ std::unique_ptr<OutputFile> CreateOutputFile(const char* path) {
   return std::make_unique<PosixFile>(fd);
 }
 
-std::string LiveLogAddress() { return LiveLogDirectory() + "/Tarnik_MailSlot"; }
+std::string LiveLogAddress() {
+  return LiveLogDirectory() + "/Tarnik_MailSlot";
+}
 
 std::unique_ptr<LiveLogClient> ConnectLiveLog() {
   const std::string dir = LiveLogDirectory();

@@ -8,8 +8,12 @@
 namespace paragon::platform {
 
 namespace native {
-uint32_t TickMs() { return ::GetTickCount(); }
-void SleepMs(uint32_t ms) { ::Sleep(ms); }
+uint32_t TickMs() {
+  return ::GetTickCount();
+}
+void SleepMs(uint32_t ms) {
+  ::Sleep(ms);
+}
 }  // namespace native
 
 LocalTime GetLocalTime() {
@@ -68,13 +72,15 @@ size_t ReadableFrom(const char* address) {
 
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path) {
   if (!path) return nullptr;
-  HANDLE handle = ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      ::CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32File>(handle);
 }
 
-std::string LiveLogAddress() { return kMailslot; }
+std::string LiveLogAddress() {
+  return kMailslot;
+}
 
 std::unique_ptr<LiveLogClient> ConnectLiveLog() {
   // Fails while no viewer has created the mailslot.
