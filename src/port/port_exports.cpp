@@ -41,7 +41,7 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) {
   return Nothing();
 }
 // GCC sees that DfClearInBuff cannot throw and wants its alias to say so; clang refuses an
-// alias whose exception specification differs from the header's.
+// alias that is declared noexcept when the header's declaration is not.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-attributes"
