@@ -19,6 +19,15 @@
 namespace paragon::testing {
 namespace {
 
+// A table walked over a record: the Setup result and the fields it appended (see Fields()).
+struct SerializerCase {
+  const char* what;
+  std::vector<ParamDesc> table;
+  Record record;
+  int expected;
+  const char* fields;
+};
+
 class SerializerTest : public ::testing::Test {
  protected:
   int Run(uint8_t flags, std::initializer_list<ParamDesc> table, const Record& record,
@@ -218,13 +227,7 @@ TEST_F(SerializerTest, ArraysAppendOneFieldPerItemAndFailWithTheDescriptorIndex)
   const int32_t ints[] = {-1, 5};
   const char* texts[] = {"ab", nullptr, "abcdef"};
   const AmountArg amounts[] = {{nullptr, "1.00"}, {nullptr, "1.2.3"}};
-  struct Case {
-    const char* what;
-    std::vector<ParamDesc> table;
-    Record record;
-    int expected;
-    const char* fields;
-  } cases[] = {
+  const SerializerCase cases[] = {
       {"bytes",
        {D(PT_INT), D(PT_BYTES, 0, 0, 100)},
        Record().Int(4).Array(3, bytes),
@@ -268,7 +271,7 @@ TEST_F(SerializerTest, ArraysAppendOneFieldPerItemAndFailWithTheDescriptorIndex)
        PARAM_ERR_RANGE | 2,
        ""},
   };
-  for (const Case& c : cases) {
+  for (const SerializerCase& c : cases) {
     EXPECT_EQ(frame.Setup(0x05, "#x", uint32_t(c.table.size() * 10), c.table.data(),
                           c.record.bytes.data()),
               c.expected)
@@ -407,13 +410,7 @@ TEST_F(SerializerTest, UnreadableMemoryGivesAccessErrorWithTheDescriptorIndex) {
   const char* texts[] = {"ok", static_cast<const char*>(bad)};
   const uint32_t hundredths = 100;
 
-  struct Case {
-    const char* what;
-    std::vector<ParamDesc> table;
-    Record record;
-    int expected;
-    const char* fields;
-  } cases[] = {
+  const SerializerCase cases[] = {
       {"text pointer", {D(PT_BYTE), D(PT_TEXT)}, Record().Byte(1).Ptr(bad), 1, "1:00"},
       {"text running into the guard", {D(PT_TEXT_FF)}, Record().Ptr(unterminated), 0, ""},
       {"byte array",
@@ -436,7 +433,7 @@ TEST_F(SerializerTest, UnreadableMemoryGivesAccessErrorWithTheDescriptorIndex) {
        0,
        ""},
   };
-  for (const Case& c : cases) {
+  for (const SerializerCase& c : cases) {
     EXPECT_EQ(frame.Setup(0x05, "#x", uint32_t(c.table.size() * 10), c.table.data(),
                           c.record.bytes.data()),
               PARAM_ERR_ACCESS | c.expected)
