@@ -3,8 +3,9 @@
 set(PARAGON_EXPORT_LIST ${CMAKE_SOURCE_DIR}/src/exports/exports.tsv)
 
 # The rows that are built (a row commented out with # is not): names, the entry point each
-# shares, and each name as the i686 linker knows it. stdcall names carry @<argument bytes>;
-# every argument in the list is at most 4 bytes and so takes one 4-byte stack slot.
+# shares, and each name as the linker knows it. On 32-bit Windows stdcall names carry
+# @<argument bytes>, and every argument in the list is at most 4 bytes and so takes one 4-byte
+# stack slot; 64-bit Windows has one calling convention and decorates nothing.
 function(paragon_read_exports out_names out_entries)
   file(STRINGS ${PARAGON_EXPORT_LIST} rows)
   set(names "")
@@ -18,7 +19,7 @@ function(paragon_read_exports out_names out_entries)
     list(GET cols 1 conv)
     list(GET cols 2 entry)
     list(GET cols 5 args)
-    if(conv STREQUAL "stdcall")
+    if(conv STREQUAL "stdcall" AND WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
       set(bytes 0)
       if(NOT args STREQUAL "void")
         string(REGEX REPLACE "[^,]" "" commas "${args}")
@@ -73,4 +74,50 @@ function(paragon_generate_def path)
             --output-lib $<TARGET_LINKER_FILE:paragon>
     COMMENT "Import library from ${path}"
     VERBATIM)
+endfunction()
+
+# Writes a C++ file that holds the header's declaration of every built name against the list:
+# the same return and argument types and the same calling convention (on 32-bit Windows cdecl
+# and stdcall are different function types). It also takes every name's address, so a program
+# made of it links only when the library, or the DLL's import library, has every name.
+function(paragon_generate_declaration_check path)
+  file(STRINGS ${PARAGON_EXPORT_LIST} rows)
+  set(asserts "")
+  set(addresses "")
+  foreach(row IN LISTS rows)
+    if(row MATCHES "^#" OR row STREQUAL "")
+      continue()
+    endif()
+    string(REPLACE "\t" ";" cols "${row}")
+    list(GET cols 0 name)
+    list(GET cols 1 conv)
+    list(GET cols 4 returns)
+    list(GET cols 5 args)
+    if(conv STREQUAL "stdcall")
+      set(convention PARAGON_STDCALL)
+    else()
+      set(convention PARAGON_CDECL)
+    endif()
+    string(APPEND asserts
+      "static_assert(std::is_same_v<decltype(&${name}), ${returns} (${convention}*)(${args})>,\n"
+      "              \"${name}\");\n")
+    string(APPEND addresses "    reinterpret_cast<const void*>(&${name}),\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${path} CONTENT
+"// Generated from src/exports/exports.tsv: the header declares every exported name as listed.
+#include <type_traits>
+
+#include \"paragon/paragon.h\"
+
+${asserts}
+const void* const kEveryExport[] = {
+${addresses}};
+
+int main() {
+  for (const void* address : kEveryExport) {
+    if (address == nullptr) return 1;
+  }
+  return 0;
+}
+" @ONLY)
 endfunction()

@@ -1,22 +1,6 @@
-# Cross-compiling the 32-bit Windows DLL with mingw-w64 (Debian: g++-mingw-w64-i686).
-# The posix thread model gives the tests std::thread; everything the compiler brings along
-# (libgcc, libstdc++, winpthread) is linked statically, so paragon.dll and the test programs
-# need no DLL that Windows or Wine does not have.
-set(CMAKE_SYSTEM_NAME Windows)
+# The 32-bit DLL that existing point-of-sale programs load (Debian: g++-mingw-w64-i686), run
+# under 32-bit Wine (wine32:i386), which only machines that execute 32-bit programs can start.
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(PARAGON_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${PARAGON_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PARAGON_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${PARAGON_MINGW_PREFIX}-windres)
-set(CMAKE_DLLTOOL ${PARAGON_MINGW_PREFIX}-dlltool)
-set(CMAKE_OBJDUMP ${PARAGON_MINGW_PREFIX}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PARAGON_MINGW_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(PARAGON_WINE_LOADER /usr/lib/wine/wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing: the Linux
-# toolchain and test libraries, and for the 32-bit Windows DLL the mingw-w64 cross compiler, the
-# GoogleTest sources it builds, and Wine (32-bit) to run the Windows tests.
+# toolchain and test libraries, and for the Windows DLLs the mingw-w64 cross compilers (32- and
+# 64-bit), the GoogleTest sources they build, and Wine to run the Windows tests: 64-bit Wine
+# always, 32-bit Wine (wine32:i386) for machines that can run 32-bit programs. It installs on
+# any machine; whether it runs is found out by the tests.
 #   install-deps.sh           everything
 #   install-deps.sh --linux   only what the Linux library, its tools and its tests need
 set -euo pipefail
@@ -10,7 +12,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binut
           clang libclang-rt-14-dev)
 windows=1
 [ "${1:-}" = "--linux" ] && windows=0
-[ $windows -eq 1 ] && packages+=(googletest g++-mingw-w64-i686 wine wine32:i386)
+[ $windows -eq 1 ] && packages+=(googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64
+                                 wine wine64 wine32:i386)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
@@ -28,5 +31,6 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "installing: ${missing[*]}"
+# A new architecture's package lists only come with an update; so do current versions.
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

@@ -24,7 +24,7 @@
 
 // The symbol of a stdcall function taking `argBytes` bytes of arguments, as an alias target:
 // 32-bit Windows decorates it with @argBytes.
-#if defined(_WIN32)
+#if defined(_WIN32) && !defined(_WIN64)
 #define PARAGON_STDCALL_SYMBOL(name, argBytes) #name "@" #argBytes
 #else
 #define PARAGON_STDCALL_SYMBOL(name, argBytes) #name

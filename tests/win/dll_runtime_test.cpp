@@ -11,10 +11,11 @@
 #include "paragon/paragon.h"
 #include "whole_file.h"
 
+#if defined(__i386__)
 // Calls `function` with `count` 32-bit arguments pushed as a C or stdcall caller pushes them and
 // stores how far ESP moved across the call: 0 when the callee removed its arguments (stdcall),
 // -4 * count when it left them (cdecl). ESP is put back either way.
-extern "C" int32_t MeasureCall(const void* function, const int32_t* args, int32_t count,
+extern "C" int32_t MeasureCall(const void* function, const intptr_t* args, int32_t count,
                                int32_t* espMoved);
 asm(R"(
   .text
@@ -43,13 +44,26 @@ _MeasureCall:
   popl %ebp
   ret
 )");
+#else
+// 64-bit Windows has one calling convention, in which the caller owns the stack: nothing can
+// move. The first four arguments travel in registers, so unused ones do no harm.
+extern "C" int32_t MeasureCall(const void* function, const intptr_t* args, int32_t count,
+                               int32_t* espMoved) {
+  intptr_t slots[4] = {};
+  for (int32_t i = 0; i < count && i < 4; ++i) slots[i] = args[i];
+  *espMoved = 0;
+  using Function = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t);
+  return reinterpret_cast<Function>(const_cast<void*>(function))(slots[0], slots[1], slots[2],
+                                                                  slots[3]);
+}
+#endif
 
 namespace {
 
 using paragon::testing::ReadWholeFile;
 
-int32_t Arg(const void* pointer) {
-  return int32_t(reinterpret_cast<uintptr_t>(pointer));
+intptr_t Arg(const void* pointer) {
+  return reinterpret_cast<intptr_t>(pointer);
 }
 int PARAGON_CDECL CancelDialog(void) {
   return 2;
@@ -78,7 +92,7 @@ class Dll {
 
 struct Call {
   const char* name;
-  std::vector<int32_t> args;
+  std::vector<intptr_t> args;
   int32_t result;
 };
 
@@ -121,6 +135,7 @@ TEST(DllStdcall, EntryPointsRemoveTheirArgumentsAndAnswerAlike) {
       0);
 }
 
+#if defined(__i386__)
 TEST(DllStdcall, MeasurementCatchesEntryPointsThatLeaveTheirArguments) {
   Dll dll;
   ASSERT_TRUE(dll.Loaded());
@@ -132,6 +147,7 @@ TEST(DllStdcall, MeasurementCatchesEntryPointsThatLeaveTheirArguments) {
                       },
                       -4);
 }
+#endif
 
 TEST(DllLifetime, UnloadClosesTheOpenPortAndWritesOutItsLog) {
   const char* port = std::getenv("PARAGON_TEST_PORT");

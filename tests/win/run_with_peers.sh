@@ -7,12 +7,13 @@
 # printer just switched on, its clock at 2024-05-23 14:30:00, and writes its paper roll to a file
 # of its own; the program finds the port in PARAGON_PRINTER_PORT and the file, as a Windows path,
 # in PARAGON_PRINTER_PAPER.
-# Usage: run_with_peers.sh WINE_RUN PREFIX PEER [--vprinter VPRINTER] PROGRAM [ARGS...]
+# Usage: run_with_peers.sh WINE_RUN LOADER PREFIX PEER [--vprinter VPRINTER] PROGRAM [ARGS...]
 set -euo pipefail
 wine_run=$1
-prefix=$2
-peer=$3
-shift 3
+loader=$2
+prefix=$3
+peer=$4
+shift 4
 vprinter=""
 if [ "${1:-}" = "--vprinter" ]; then
   vprinter=$2
@@ -65,10 +66,10 @@ done
 for port in "${ports[@]}"; do
   name=${port^^}
   if ! grep -qsF "\"$name\"=\"$links/$port\"" "$prefix/system.reg"; then
-    "$wine_run" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v "$name" /d "$links/$port" /f \
+    "$wine_run" "$loader" "$prefix" reg add 'HKLM\Software\Wine\Ports' /v "$name" /d "$links/$port" /f \
       >/dev/null
   fi
   ln -sfn "$links/$port" "$prefix/dosdevices/$port"
 done
 
-PARAGON_TEST_PORT=COM8 PARAGON_SILENT_PORT=COM9 "$wine_run" "$prefix" "$@"
+PARAGON_TEST_PORT=COM8 PARAGON_SILENT_PORT=COM9 "$wine_run" "$loader" "$prefix" "$@"
