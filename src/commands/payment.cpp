@@ -1,5 +1,7 @@
 // Transaction ends with payment forms ("$x", "$y"), a payment form on its own ("$b") and the card
 // payment commands ("#g", "#h").
+#include "commands/payment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
-#include "exports/export.h"
 
 namespace paragon::commands {
 namespace {
@@ -114,7 +115,9 @@ T Gated(uint8_t gate, T value, T fill) {
   return gate == 1 ? value : fill;
 }
 
-int XEnd(const XEndArgs* args) {
+}  // namespace
+
+int XEnd(Link& link, const XEndArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   // The frame always carries five line fields, and the record has room for no more.
   if (args->lineCount > kXEndLines) return PARAM_ERR_RANGE;
@@ -140,10 +143,10 @@ int XEnd(const XEndArgs* args) {
   record.amounts[6] = Gated(args->flag9, args->amount7, kZero);
   record.amounts[7] = Gated(args->flag10, args->amount8, kZero);
   record.amounts[8] = Gated(args->flag11, args->amount9, kZero);
-  return Run(kConfirmedWithChecksum, "$x", kXEnd, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$x", kXEnd, &record, kCommandLimitMs);
 }
 
-int XEnd1(const XEnd1Args* args) {
+int XEnd1(Link& link, const XEnd1Args* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   const uint32_t forms = args->formCount;
   const uint32_t depositsP = args->depositPCount;
@@ -169,31 +172,22 @@ int XEnd1(const XEnd1Args* args) {
   record.amount26 = Gated(args->flag10, args->amount26, kZero);
   record.depositPAmounts = {depositsP, args->depositPAmounts};
   record.depositMAmounts = {depositsM, args->depositMAmounts};
-  return Run(kConfirmedWithChecksum, "$y", kXEnd1, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$y", kXEnd1, &record, kCommandLimitMs);
 }
 
-int PaymentForm(const PaymentFormArgs* args) {
-  return Run(kConfirmedWithChecksum, "$b", kPaymentForm, args, kCommandLimitMs);
+int PaymentForm(Link& link, const PaymentFormArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "$b", kPaymentForm, args, kCommandLimitMs);
 }
 
-int CardTransaction(const CardArgs* args) {
-  return Run(kConfirmedWithChecksum, "#g", kCard, args, kCommandLimitMs);
+int CardTransaction(Link& link, const CardArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "#g", kCard, args, kCommandLimitMs);
 }
 
-int CardStore(const CardArgs* args) {
-  return Run(kConfirmedWithChecksum, "#h", kCard, args, kCommandLimitMs);
+int CardStore(Link& link, const CardArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "#h", kCard, args, kCommandLimitMs);
 }
 
-}  // namespace
 }  // namespace paragon::commands
-
-using namespace paragon::commands;
-
-PARAGON_DEFINE_TWINS(ResultCode, O_LBTRXEND, (const XEndArgs* args), XEnd, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRXEND1, (const XEnd1Args* args), XEnd1, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRFORMPLAT, (const PaymentFormArgs* args), PaymentForm, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRSCARD, (const CardArgs* args), CardTransaction, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBSTOCARD, (const CardArgs* args), CardStore, (args))
 
 // Record layouts at any pointer width (the published 32-bit sizes are checked in
 // exports/record_sizes.cpp).

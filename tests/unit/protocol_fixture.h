@@ -29,7 +29,7 @@ class ProtocolTest : public OpenPortTest {
     OpenPortTest::SetUp();
     ASSERT_TRUE(ScriptedDialog::Install());
   }
-  ResponseFrame& response() { return Lib().response; }
+  ResponseFrame& response() { return Lib().link.response; }
 };
 
 }  // namespace paragon::testing

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
 #include "whole_file.h"
@@ -111,14 +111,14 @@ TEST(LogFile, CreationEmptiesTheFileAndKeepsOthersOutUntilClosed) {
 
 // A viewer's mailslot receives the log's headers and lines as separate messages.
 TEST(LiveLog, ViewerMailslotReceivesHeadersAndLines) {
-  Lib().port.Log().CloseLiveLog();
+  Lib().link.port.Log().CloseLiveLog();
   HANDLE viewer = CreateMailslotA(platform::LiveLogAddress().c_str(), 0, 0, nullptr);
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
   fake::Wire wire;
   const std::string path = TempPath("paragon_live_log.txt");
   ASSERT_EQ(Port_Open("COM1", 9600), 0);
   ASSERT_EQ(Port_LoggingStart(path.c_str()), 0);
-  ASSERT_EQ(Lib().port.Write(2, reinterpret_cast<const uint8_t*>("AB")), 0);
+  ASSERT_EQ(Lib().link.port.Write(2, reinterpret_cast<const uint8_t*>("AB")), 0);
   ASSERT_EQ(Port_LoggingStop(), 0);
   ASSERT_EQ(Port_Close(), 0);
 
@@ -129,7 +129,7 @@ TEST(LiveLog, ViewerMailslotReceivesHeadersAndLines) {
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "\n", "Written:", "41 42 " + std::string(42 + 3, ' ') + "AB"}));
   EXPECT_EQ(ReadWholeFile(path), "\nWritten:\n41 42 " + std::string(42 + 3, ' ') + "AB\n");
-  Lib().port.Log().CloseLiveLog();
+  Lib().link.port.Log().CloseLiveLog();
   CloseHandle(viewer);
   DeleteFileA(path.c_str());
 }
