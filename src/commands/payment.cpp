@@ -115,6 +115,58 @@ T Gated(uint8_t gate, T value, T fill) {
   return gate == 1 ? value : fill;
 }
 
+// The "$x" record: the caller's bytes, the five lines and the texts and amounts its flags let
+// through.
+XEndRecord XEndRecordOf(const XEndArgs& args, const char* const (&lines)[kXEndLines]) {
+  XEndRecord record{};
+  static_assert(sizeof record.bytes == offsetof(XEndArgs, code));
+  std::memcpy(record.bytes, &args, sizeof record.bytes);
+  record.code = args.code;
+  record.lines = {kXEndLines, lines};
+  record.texts[0] = Gated(args.flag6, args.textA, kEmpty);
+  record.texts[1] = Gated(args.flag7, args.textB, kEmpty);
+  record.texts[2] = Gated(args.flag8, args.textC, kEmpty);
+  record.amounts[0] = args.amount1;
+  record.amounts[1] = Gated(args.flag4, args.amount2, kZero);
+  record.amounts[2] = Gated(args.flag5, args.amount3, kZero);
+  record.amounts[3] = Gated(args.flag6, args.amount4, kZero);
+  record.amounts[4] = Gated(args.flag7, args.amount5, kZero);
+  record.amounts[5] = Gated(args.flag8, args.amount6, kZero);
+  record.amounts[6] = Gated(args.flag9, args.amount7, kZero);
+  record.amounts[7] = Gated(args.flag10, args.amount8, kZero);
+  record.amounts[8] = Gated(args.flag11, args.amount9, kZero);
+  return record;
+}
+
+// The "$y" record: every array slot carries the count the caller gave once for its group.
+XEnd1Record XEnd1RecordOf(const XEnd1Args& args) {
+  const uint32_t forms = args.formCount;
+  const uint32_t depositsP = args.depositPCount;
+  const uint32_t depositsM = args.depositMCount;
+  XEnd1Record record{};
+  static_assert(sizeof record.bytes == offsetof(XEnd1Args, formTypes));
+  std::memcpy(record.bytes, &args, sizeof record.bytes);
+  record.formTypes = {forms, args.formTypes};
+  record.shortId = args.shortId;
+  record.longId = args.longId;
+  record.code = args.code;
+  record.lines = {args.lineCount, args.lines};
+  record.formNames = {forms, args.formNames};
+  record.depositPNumbers = {depositsP, args.depositPNumbers};
+  record.depositPQuantities = {depositsP, args.depositPQuantities};
+  record.depositMNumbers = {depositsM, args.depositMNumbers};
+  record.depositMQuantities = {depositsM, args.depositMQuantities};
+  record.amount21 = args.amount21;
+  record.amount22 = args.amount22;
+  record.discount = args.discountKind != 0 ? args.discount : kZero;
+  record.amount24 = Gated(args.flag11, args.amount24, kZero);
+  record.formAmounts = {forms, args.formAmounts};
+  record.amount26 = Gated(args.flag10, args.amount26, kZero);
+  record.depositPAmounts = {depositsP, args.depositPAmounts};
+  record.depositMAmounts = {depositsM, args.depositMAmounts};
+  return record;
+}
+
 }  // namespace
 
 int XEnd(Link& link, const XEndArgs* args) {
@@ -126,52 +178,13 @@ int XEnd(Link& link, const XEndArgs* args) {
   for (unsigned i = 0; i < kXEndLines; ++i) {
     lines[i] = i < args->lineCount ? args->lines[i] : kEmpty;
   }
-  XEndRecord record{};
-  static_assert(sizeof record.bytes == offsetof(XEndArgs, code));
-  std::memcpy(record.bytes, args, sizeof record.bytes);
-  record.code = args->code;
-  record.lines = {kXEndLines, lines};
-  record.texts[0] = Gated(args->flag6, args->textA, kEmpty);
-  record.texts[1] = Gated(args->flag7, args->textB, kEmpty);
-  record.texts[2] = Gated(args->flag8, args->textC, kEmpty);
-  record.amounts[0] = args->amount1;
-  record.amounts[1] = Gated(args->flag4, args->amount2, kZero);
-  record.amounts[2] = Gated(args->flag5, args->amount3, kZero);
-  record.amounts[3] = Gated(args->flag6, args->amount4, kZero);
-  record.amounts[4] = Gated(args->flag7, args->amount5, kZero);
-  record.amounts[5] = Gated(args->flag8, args->amount6, kZero);
-  record.amounts[6] = Gated(args->flag9, args->amount7, kZero);
-  record.amounts[7] = Gated(args->flag10, args->amount8, kZero);
-  record.amounts[8] = Gated(args->flag11, args->amount9, kZero);
+  const XEndRecord record = XEndRecordOf(*args, lines);
   return Run(link, kConfirmedWithChecksum, "$x", kXEnd, &record, kCommandLimitMs);
 }
 
 int XEnd1(Link& link, const XEnd1Args* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const uint32_t forms = args->formCount;
-  const uint32_t depositsP = args->depositPCount;
-  const uint32_t depositsM = args->depositMCount;
-  XEnd1Record record{};
-  static_assert(sizeof record.bytes == offsetof(XEnd1Args, formTypes));
-  std::memcpy(record.bytes, args, sizeof record.bytes);
-  record.formTypes = {forms, args->formTypes};
-  record.shortId = args->shortId;
-  record.longId = args->longId;
-  record.code = args->code;
-  record.lines = {args->lineCount, args->lines};
-  record.formNames = {forms, args->formNames};
-  record.depositPNumbers = {depositsP, args->depositPNumbers};
-  record.depositPQuantities = {depositsP, args->depositPQuantities};
-  record.depositMNumbers = {depositsM, args->depositMNumbers};
-  record.depositMQuantities = {depositsM, args->depositMQuantities};
-  record.amount21 = args->amount21;
-  record.amount22 = args->amount22;
-  record.discount = args->discountKind != 0 ? args->discount : kZero;
-  record.amount24 = Gated(args->flag11, args->amount24, kZero);
-  record.formAmounts = {forms, args->formAmounts};
-  record.amount26 = Gated(args->flag10, args->amount26, kZero);
-  record.depositPAmounts = {depositsP, args->depositPAmounts};
-  record.depositMAmounts = {depositsM, args->depositMAmounts};
+  const XEnd1Record record = XEnd1RecordOf(*args);
   return Run(link, kConfirmedWithChecksum, "$y", kXEnd1, &record, kCommandLimitMs);
 }
 

@@ -128,6 +128,39 @@ static_assert(sizeof(DbRepArgs) == SlotBytes(kDbRepTable));
 
 constexpr uint8_t kDbRepReplyTypes[] = {0x00};
 
+// The "#m" record: the caller gives each count once; every array slot carries its own.
+CashRep2Record CashRep2RecordOf(const CashRep2Args& args) {
+  CashRep2Record r;
+  r.groupACount = args.groupACount;
+  r.groupBCount = args.groupBCount;
+  r.formCount = args.formCount;
+  r.param4 = args.param4;
+  r.formTypes = {args.formCount, args.formTypes};
+  r.texts[0] = args.text1;
+  r.texts[1] = args.text2;
+  r.texts[2] = args.text3;
+  r.texts[3] = args.text4;
+  r.texts[4] = args.text5;
+  r.formNames = {args.formCount, args.formNames};
+  r.groupANames = {args.groupACount, args.groupANames};
+  r.groupBNames = {args.groupBCount, args.groupBNames};
+  r.amounts13to17[0] = args.amount13;
+  r.amounts13to17[1] = args.amount14;
+  r.amounts13to17[2] = args.amount15;
+  r.amounts13to17[3] = args.amount16;
+  r.amounts13to17[4] = args.amount17;
+  r.formAmounts = {args.formCount, args.formAmounts};
+  r.amount19 = args.amount19;
+  r.groupAAmounts = {args.groupACount, args.groupAAmounts};
+  r.amount21 = args.amount21;
+  r.groupBAmounts = {args.groupBCount, args.groupBAmounts};
+  r.amount23 = args.amount23;
+  r.ints[0] = args.int24;
+  r.ints[1] = args.int25;
+  r.ints[2] = args.int26;
+  return r;
+}
+
 }  // namespace
 
 int DayReport(Link& link, const DayRepArgs* args) {
@@ -168,34 +201,7 @@ int CashReport(Link& link, const CashRepArgs* args) {
 
 int CashReport2(Link& link, const CashRep2Args* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  CashRep2Record r;
-  r.groupACount = args->groupACount;
-  r.groupBCount = args->groupBCount;
-  r.formCount = args->formCount;
-  r.param4 = args->param4;
-  r.formTypes = {args->formCount, args->formTypes};
-  r.texts[0] = args->text1;
-  r.texts[1] = args->text2;
-  r.texts[2] = args->text3;
-  r.texts[3] = args->text4;
-  r.texts[4] = args->text5;
-  r.formNames = {args->formCount, args->formNames};
-  r.groupANames = {args->groupACount, args->groupANames};
-  r.groupBNames = {args->groupBCount, args->groupBNames};
-  r.amounts13to17[0] = args->amount13;
-  r.amounts13to17[1] = args->amount14;
-  r.amounts13to17[2] = args->amount15;
-  r.amounts13to17[3] = args->amount16;
-  r.amounts13to17[4] = args->amount17;
-  r.formAmounts = {args->formCount, args->formAmounts};
-  r.amount19 = args->amount19;
-  r.groupAAmounts = {args->groupACount, args->groupAAmounts};
-  r.amount21 = args->amount21;
-  r.groupBAmounts = {args->groupBCount, args->groupBAmounts};
-  r.amount23 = args->amount23;
-  r.ints[0] = args->int24;
-  r.ints[1] = args->int25;
-  r.ints[2] = args->int26;
+  const CashRep2Record r = CashRep2RecordOf(*args);
   return Run(link, kConfirmedWithChecksum, "#m", kCashRep2Table, &r, kReportLimitMs);
 }
 
