@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/request_frame.h"
+#include "protocol/link.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ struct SaleLineRecord {
 template <typename Prepare>
 void RunCommands(benchmark::State& state, Prepare setup) {
   std::vector<uint8_t> tx(RequestFrame::kCapacity);
-  RequestFrame frame;
+  Link link;
+  RequestFrame& frame = link.request;
   uint32_t length = 0;
   auto command = [&] {
     if (setup(frame) != 0 || frame.Build(RequestFrame::kCapacity, tx.data(), &length) != 0) {

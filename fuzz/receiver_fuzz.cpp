@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
 
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Port_Open("COM1", 9600) != 0) return 0;
   wire.Deliver(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2), 0, spacingMs);
 
-  paragon::ResponseFrame& response = paragon::Lib().response;
+  paragon::ResponseFrame& response = paragon::Lib().link.response;
   if (response.Receive(flags, replyExpected, 1000) == 0 && replyExpected) {
     // Describe the reply with arbitrary type bytes taken from the input.
     const uint32_t count = response.FieldCount();

@@ -11,6 +11,12 @@
 
 #include <stdint.h>
 
+/* The version of this header and of the library built with it. */
+#define PARAGON_VERSION_MAJOR 0
+#define PARAGON_VERSION_MINOR 1
+#define PARAGON_VERSION_PATCH 0
+#define PARAGON_VERSION "0.1.0"
+
 #if defined(_WIN32)
 #define PARAGON_CDECL __cdecl
 #define PARAGON_STDCALL __stdcall
@@ -29,42 +35,47 @@
 extern "C" {
 #endif
 
-/* ---- Result codes ------------------------------------------------------------------------ */
+/* ---- Result codes ----------------------------------------------------------------------------
+   Every ResultCode function returns PARAGON_OK (0) on success, else one of the codes below or a
+   structured PARAM_ERR_* code. */
 
 typedef int32_t ResultCode;
 
 enum {
   PARAGON_OK = 0,
-  PARAGON_ERR_ARGUMENT = -1,         /* null pointer, wrong state, bad code */
-  PARAGON_ERR_NO_MEMORY = -2,        /* port buffers could not be allocated */
-  PARAGON_ERR_LOG_CREATE = -3,       /* traffic log file not created */
-  PARAGON_ERR_PORT_OPEN = -4,        /* serial port could not be opened */
-  PARAGON_ERR_PORT_READ = -6,        /* read from the port failed */
-  PARAGON_ERR_LOG_WRITE = -7,        /* traffic log write failed */
-  PARAGON_ERR_PORT_WRITE = -8,       /* write to the port failed or was short */
-  PARAGON_ERR_PORT_SETTINGS = -9,    /* port settings or time-outs refused */
-  PARAGON_ERR_NOT_OPEN = -10,        /* port not open when a frame is sent or received */
-  PARAGON_ERR_NO_ANSWER = -20,       /* no answer within the limit */
-  PARAGON_ERR_INCOMPLETE = -21,      /* reply not complete within 5000 ms */
-  PARAGON_ERR_RESEND = -22,          /* dialog answered No: the frame is sent again */
-  PARAGON_ERR_ATTEMPTS = -23,        /* alternate framing: ten attempts failed */
-  PARAGON_ERR_CHECKSUM = -24,        /* reply checksum mismatch */
-  PARAGON_ERR_DEVICE = -25,          /* printer reported an error, see GetDeviceError */
-  PARAGON_ERR_UNEXPECTED_DATA = -26, /* data reply where none was expected */
-  PARAGON_ERR_NOT_CONFIRMED = -27,   /* command not confirmed */
-  PARAGON_ERR_OVERFLOW = -28,        /* 1024 bytes without a frame end */
-  PARAGON_ERR_FRAME_TOO_LONG = -29,  /* request frame over 2048 bytes */
-  PARAGON_ERR_REPLY_NUMBER = -41,    /* numeric reply field without a number or out of range */
-  PARAGON_ERR_REPLY_FIELDS = -42,    /* reply has another number of fields */
-  PARAGON_ERR_BAD_START = -43,       /* reply does not begin with ESC 'P' */
-  PARAGON_ERR_NO_LEADING_NUMBER = -50,
-  PARAGON_ERR_CHECKSUM_DIGITS = -51,
-  PARAGON_ERR_ENQ_ANSWER = -52, /* answer to ENQ is no cash-register status byte */
-  PARAGON_ERR_DLE_ANSWER = -53, /* answer to DLE is no printer status byte */
-  PARAGON_ERR_PAIR = -60        /* one of two arguments that go together is missing */
+  PARAGON_ERR_ARGUMENT = -1,           /* null pointer, wrong state, bad code */
+  PARAGON_ERR_NO_MEMORY = -2,          /* port buffers could not be allocated */
+  PARAGON_ERR_LOG_CREATE = -3,         /* traffic log file not created */
+  PARAGON_ERR_PORT_OPEN = -4,          /* serial port could not be opened */
+  PARAGON_ERR_PORT_READ = -6,          /* read from the port failed */
+  PARAGON_ERR_LOG_WRITE = -7,          /* traffic log write failed */
+  PARAGON_ERR_PORT_WRITE = -8,         /* write to the port failed or was short */
+  PARAGON_ERR_PORT_SETTINGS = -9,      /* port settings or time-outs refused */
+  PARAGON_ERR_NOT_OPEN = -10,          /* port not open when a frame is sent or received */
+  PARAGON_ERR_NO_ANSWER = -20,         /* no answer within the limit */
+  PARAGON_ERR_INCOMPLETE = -21,        /* reply not complete within 5000 ms */
+  PARAGON_ERR_RESEND = -22,            /* dialog answered No: the frame is sent again */
+  PARAGON_ERR_ATTEMPTS = -23,          /* alternate framing: ten attempts failed */
+  PARAGON_ERR_CHECKSUM = -24,          /* reply checksum mismatch */
+  PARAGON_ERR_DEVICE = -25,            /* printer reported an error, see GetDeviceError */
+  PARAGON_ERR_UNEXPECTED_DATA = -26,   /* data reply where none was expected */
+  PARAGON_ERR_NOT_CONFIRMED = -27,     /* command not confirmed */
+  PARAGON_ERR_OVERFLOW = -28,          /* 1024 bytes without a frame end */
+  PARAGON_ERR_FRAME_TOO_LONG = -29,    /* request frame over 2048 bytes */
+  PARAGON_ERR_REPLY_NUMBER = -41,      /* numeric reply field without a number or out of range */
+  PARAGON_ERR_REPLY_FIELDS = -42,      /* reply has another number of fields */
+  PARAGON_ERR_BAD_START = -43,         /* reply does not begin with ESC 'P' */
+  PARAGON_ERR_NO_LEADING_NUMBER = -50, /* data reply without its leading decimal number */
+  PARAGON_ERR_CHECKSUM_DIGITS = -51,   /* reply checksum characters are not hexadecimal */
+  PARAGON_ERR_ENQ_ANSWER = -52,        /* answer to ENQ is no cash-register status byte */
+  PARAGON_ERR_DLE_ANSWER = -53,        /* answer to DLE is no printer status byte */
+  PARAGON_ERR_PAIR = -60               /* one of two arguments that go together is missing */
 };
 
-/* Structured codes: the family in the top four bits, a descriptor index in the low bits. */
+/* Structured codes of a refused argument record: the family in the top four bits, the index of
+   the refused parameter in the low bits. ACCESS: the record or a text it points to cannot be
+   read; FORMAT: an amount is no decimal number (also: a reply field with a wrong separator);
+   RANGE: a number outside its limits; LENGTH: a text or amount too long. */
 #define PARAM_ERR_ACCESS ((int32_t)0xC0000000u)
 #define PARAM_ERR_FORMAT ((int32_t)0xD0000000u)
 #define PARAM_ERR_RANGE ((int32_t)0xE0000000u)
@@ -105,7 +116,17 @@ typedef struct I_PrinterStatus {
 
 #pragma pack(pop)
 
-/* ---- Serial port ----------------------------------------------------------------------------- */
+/* ---- Serial port -----------------------------------------------------------------------------
+   One port at a time. Port_Open opens it in 8 data bits, no parity, one stop bit, with output
+   XON/XOFF. portName: "COMn" (n from 1) on every system, on POSIX the n-th serial device
+   /dev/ttyS(n-1), on Windows COMn also from COM10 on; on POSIX any other name is a device path
+   (/dev/ttyUSB0, a pseudo-terminal). baudRate: the line speed, 9600 for the printers; POSIX
+   takes the standard speeds from 110 to 921600, Windows what its driver takes. Results: 0; -1 null
+   name or a port already open (which stays open); -4 the name cannot be opened; -9 the system
+   refused the speed or the settings; -2 no memory for the buffers. Port_Close: 0, or -1 when no
+   port is open; it also stops the traffic log. Port_SetBaudRate: 0, or -1 when no port is open or
+   the speed is refused (the old one then stays). The Df functions are kept for older callers:
+   DfDisconnect closes the port and returns 1, the others do nothing and return 0. */
 
 PARAGON_API ResultCode PARAGON_CDECL Port_Open(const char* portName, int32_t baudRate);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_Open(const char* portName, int32_t baudRate);
@@ -118,14 +139,22 @@ PARAGON_API int32_t PARAGON_STDCALL DfClearInBuff(void);
 PARAGON_API int32_t PARAGON_STDCALL DfClearOutBuff(void);
 PARAGON_API int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t interval, int32_t total);
 
-/* ---- Traffic log ----------------------------------------------------------------------------- */
+/* ---- Traffic log -----------------------------------------------------------------------------
+   Every byte on the line as a hex dump, to a file (emptied first) and to a live viewer. Logging
+   may start before the port opens. Port_LoggingStart: 0; -1 when logging is on already; -3 the
+   file cannot be created. Port_LoggingStop: 0, or -1 when logging is off. */
 
 PARAGON_API ResultCode PARAGON_CDECL Port_LoggingStart(const char* path);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_LoggingStart(const char* path);
 PARAGON_API ResultCode PARAGON_CDECL Port_LoggingStop(void);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_LoggingStop(void);
 
-/* ---- Control bytes and status queries -------------------------------------------------------- */
+/* ---- Control bytes and status queries --------------------------------------------------------
+   The status queries send ENQ (cash register) or DLE (printer) and wait up to a second for the
+   status byte, whose bits fill the record: 0; -1 null record or port not open; -20 no answer
+   (or another port error); -52 or -53 an answer of another kind. The I_ forms read the second
+   family's status bytes. The Send_ functions send one control byte. DfENQ and DfDLE return the
+   status byte itself, or -1. */
 
 PARAGON_API ResultCode PARAGON_CDECL GetStatus_CashRegister(CashRegisterStatus* status);
 PARAGON_API ResultCode PARAGON_STDCALL p_GetStatus_CashRegister(CashRegisterStatus* status);
@@ -153,7 +182,7 @@ PARAGON_API int32_t PARAGON_STDCALL DfLastCmdOk(void);
 PARAGON_API int32_t PARAGON_CDECL GetDeviceError(void);
 PARAGON_API int32_t PARAGON_STDCALL p_GetDeviceError(void);
 
-/* ---- Execution cycle and timeout dialog (section: dialog) ------------------------------------ */
+/* ---- Timeout dialog: what happens when the printer stays silent ------------------------------ */
 
 /* Asked when the printer stays silent: 6 (Yes) waits again, 7 (No) sends the frame again,
    anything else gives up with -20. The default asks the user. */
@@ -161,7 +190,7 @@ typedef int(PARAGON_CDECL* TimeoutDialogFunc)(void);
 PARAGON_API ResultCode PARAGON_CDECL SetTimeoutDialogFunc(TimeoutDialogFunc dialog);
 PARAGON_API ResultCode PARAGON_STDCALL p_SetTimeoutDialogFunc(TimeoutDialogFunc dialog);
 
-/* ---- Configuration commands (section: config) ------------------------------------------------ */
+/* ---- Configuration: clock, VAT rates, header, display, paper, error mode, operator ----------- */
 
 /* shortId (at most 8 bytes) and longId (at most 32) identify the operator; where a command takes
    both, give both or neither (one alone is refused with -60). */
@@ -228,7 +257,7 @@ PARAGON_API ResultCode PARAGON_STDCALL p_LBSNDMD(int32_t mode);
 PARAGON_API ResultCode PARAGON_CDECL LBCASREP(void);
 PARAGON_API ResultCode PARAGON_STDCALL p_LBCASREP(void);
 
-/* ---- Receipt commands (section: receipt) ----------------------------------------------------- */
+/* ---- Receipts: header, sale lines, deposits and the plain receipt ends ----------------------- */
 
 #pragma pack(push, 1)
 
@@ -327,7 +356,7 @@ PARAGON_API ResultCode PARAGON_CDECL LBTREXIT_A(const ExitShortArgs* args);
 PARAGON_API ResultCode PARAGON_CDECL O_LBTREXIT(void);
 PARAGON_API ResultCode PARAGON_STDCALL p_O_LBTREXIT(void);
 
-/* ---- Transaction ends and payments (section: payment) ---------------------------------------- */
+/* ---- Receipt ends with payment forms, payment forms on their own, card payments -------------- */
 
 #pragma pack(push, 1)
 
@@ -436,7 +465,7 @@ PARAGON_API ResultCode PARAGON_STDCALL p_LBTRSCARD(const CardArgs* args);
 PARAGON_API ResultCode PARAGON_CDECL LBSTOCARD(const CardArgs* args);
 PARAGON_API ResultCode PARAGON_STDCALL p_LBSTOCARD(const CardArgs* args);
 
-/* ---- Report and cash commands (section: report) ---------------------------------------------- */
+/* ---- Reports (daily, fiscal, cash, goods database) and cash paid in or taken out ------------- */
 
 /* Where a record holds shortId and longId, give both or neither (one alone is refused with -60);
    CashRepArgs and DbRepArgs outside mode 2 excepted. */
@@ -555,7 +584,7 @@ PARAGON_API ResultCode PARAGON_STDCALL p_LBINCCSH(const CashMoveArgs* args);
 PARAGON_API ResultCode PARAGON_CDECL LBDECCSH(const CashMoveArgs* args);
 PARAGON_API ResultCode PARAGON_STDCALL p_LBDECCSH(const CashMoveArgs* args);
 
-/* ---- Status and identification requests (section: request) ----------------------------------- */
+/* ---- Requests answered with data: clock, identity, error number, article, printer status ----- */
 
 /* Replies are written packed into the caller's record. Text pointers point into the library's
    reply storage and stay valid until the next reply arrives: copy what you keep. After a failed

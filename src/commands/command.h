@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "library.h"
 #include "protocol/execute.h"
 #include "protocol/param_desc.h"
 
@@ -16,30 +15,31 @@ constexpr uint8_t kConfirmedWithChecksum = 0x05;  // request checksum, ENQ confi
 constexpr uint8_t kConfirmed = 0x04;              // no checksum, ENQ confirmation (or data reply)
 constexpr uint8_t kReplyWithChecksum = 0x06;      // data reply carrying a checksum
 
+// Every command function takes the Link it runs on as its first argument (the exported
+// functions pass Lib().link); its working records live on its stack for the one call.
 template <size_t N>
-int Run(uint8_t flags, const char* code, const ParamDesc (&table)[N], const void* record,
-        uint32_t limitMs, const ReplyDescription* reply = nullptr) {
-  Library& lib = Lib();
-  if (int r = lib.request.Setup(flags, code, uint32_t(sizeof table), table, record); r != 0) {
+int Run(Link& link, uint8_t flags, const char* code, const ParamDesc (&table)[N],
+        const void* record, uint32_t limitMs, const ReplyDescription* reply = nullptr) {
+  if (int r = link.request.Setup(flags, code, uint32_t(sizeof table), table, record);
+      r != PARAGON_OK) {
     return r;
   }
-  lib.response.SetReplyDescription(reply);
-  return Execute(limitMs);
+  link.response.SetReplyDescription(reply);
+  return Cmd_Execute(link, limitMs);
 }
 
 // A command without parameters.
-inline int RunBare(uint8_t flags, const char* code, uint32_t limitMs) {
-  Library& lib = Lib();
-  if (int r = lib.request.Setup(flags, code, 0, nullptr, nullptr); r != 0) return r;
-  lib.response.SetReplyDescription(nullptr);
-  return Execute(limitMs);
+inline int RunBare(Link& link, uint8_t flags, const char* code, uint32_t limitMs) {
+  if (int r = link.request.Setup(flags, code, 0, nullptr, nullptr); r != PARAGON_OK) return r;
+  link.response.SetReplyDescription(nullptr);
+  return Cmd_Execute(link, limitMs);
 }
 
-// Two optional texts that go together: exactly one of them given is refused with -60.
+// Two optional texts that go together: exactly one of them given is refused with
+// PARAGON_ERR_PAIR.
 inline bool OnlyOneOf(const void* a, const void* b) {
   return (a == nullptr) != (b == nullptr);
 }
-constexpr int kPairMismatch = -60;
 
 // Descriptor shorthands for the tables.
 constexpr ParamDesc Byte(int32_t min = 0, int32_t max = 0) {

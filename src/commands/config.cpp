@@ -1,12 +1,13 @@
 // Configuration commands: clock, VAT rates, receipt header, display, paper feed, error mode,
 // operator login and logout, the mode switch and the cashier report.
+#include "commands/config.h"
+
 #include <cstddef>
 #include <cstdint>
 
 #include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
-#include "exports/export.h"
 
 namespace paragon::commands {
 namespace {
@@ -62,15 +63,29 @@ constexpr int kBadYear = PARAM_ERR_RANGE | 1;
 constexpr int kBadMonth = PARAM_ERR_RANGE | 2;
 constexpr int kBadDay = PARAM_ERR_RANGE | 3;
 
-int SetClock(const ClockArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
-  return Run(kConfirmedWithChecksum, "$c", kClock, args, kCommandLimitMs);
+// A command with one byte parameter; only the low byte of the int is sent.
+int OneByte(Link& link, const char* code, const ParamDesc (&table)[1], int32_t value) {
+  const ByteRecord record{uint8_t(value)};
+  return Run(link, kConfirmedWithChecksum, code, table, &record, kCommandLimitMs);
 }
 
-int SetVatRates(const PtuArgs* args) {
+int LogInOrOut(Link& link, const char* code, LoginArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+  args->leading = 0;
+  return Run(link, kConfirmedWithChecksum, code, kLogin, args, kCommandLimitMs);
+}
+
+}  // namespace
+
+int SetClock(Link& link, const ClockArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, "$c", kClock, args, kCommandLimitMs);
+}
+
+int SetVatRates(Link& link, const PtuArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
   if (args->hasDate) {
     if (args->year >= 100) return kBadYear;
     if (args->month == 0 || args->month > 12) return kBadMonth;
@@ -82,70 +97,42 @@ int SetVatRates(const PtuArgs* args) {
                          {args->rateCount, args->rates},
                          args->shortId,
                          args->longId};
-  return Run(kConfirmedWithChecksum, "$p", kPtu, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$p", kPtu, &record, kCommandLimitMs);
 }
 
-int SetHeader(const char* header, const char* shortId, const char* longId) {
-  if (OnlyOneOf(shortId, longId)) return kPairMismatch;
+int SetHeader(Link& link, const char* header, const char* shortId, const char* longId) {
+  if (OnlyOneOf(shortId, longId)) return PARAGON_ERR_PAIR;
   const HeaderRecord record{0, header, shortId, longId};
-  return Run(kConfirmedWithChecksum, "$f", kHeader, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$f", kHeader, &record, kCommandLimitMs);
 }
 
-int Display(int32_t mode, const char* text) {
+int Display(Link& link, int32_t mode, const char* text) {
   const DisplayRecord record{uint8_t(mode), text};
-  return Run(kConfirmed, "$d", kDisplay, &record, kCommandLimitMs);
+  return Run(link, kConfirmed, "$d", kDisplay, &record, kCommandLimitMs);
 }
 
-// A command with one byte parameter; only the low byte of the int is sent.
-int OneByte(const char* code, const ParamDesc (&table)[1], int32_t value) {
-  const ByteRecord record{uint8_t(value)};
-  return Run(kConfirmedWithChecksum, code, table, &record, kCommandLimitMs);
+int Feed(Link& link, int32_t lines) {
+  return OneByte(link, "#l", kFeed, lines);
+}
+int ErrorMode(Link& link, int32_t mode) {
+  return OneByte(link, "#e", kErrorMode, mode);
+}
+int SendMode(Link& link, int32_t mode) {
+  return OneByte(link, "#a", kSendMode, mode);
 }
 
-int Feed(int32_t lines) {
-  return OneByte("#l", kFeed, lines);
+int Login(Link& link, LoginArgs* args) {
+  return LogInOrOut(link, "#p", args);
 }
-int ErrorMode(int32_t mode) {
-  return OneByte("#e", kErrorMode, mode);
-}
-int SendMode(int32_t mode) {
-  return OneByte("#a", kSendMode, mode);
+int Logout(Link& link, LoginArgs* args) {
+  return LogInOrOut(link, "#q", args);
 }
 
-int LogInOrOut(const char* code, LoginArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  args->leading = 0;
-  return Run(kConfirmedWithChecksum, code, kLogin, args, kCommandLimitMs);
+int CashierReport(Link& link) {
+  return RunBare(link, kConfirmedWithChecksum, "#j", kReportLimitMs);
 }
 
-int Login(LoginArgs* args) {
-  return LogInOrOut("#p", args);
-}
-int Logout(LoginArgs* args) {
-  return LogInOrOut("#q", args);
-}
-
-int CashierReport() {
-  return RunBare(kConfirmedWithChecksum, "#j", kReportLimitMs);
-}
-
-}  // namespace
 }  // namespace paragon::commands
-
-using namespace paragon::commands;
-
-PARAGON_DEFINE_TWINS(ResultCode, LBSETCK, (const ClockArgs* args), SetClock, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBSETPTU, (const PtuArgs* args), SetVatRates, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBSETHDR,
-                     (const char* header, const char* shortId, const char* longId), SetHeader,
-                     (header, shortId, longId))
-PARAGON_DEFINE_TWINS(ResultCode, LBDSP, (int32_t mode, const char* text), Display, (mode, text))
-PARAGON_DEFINE_TWINS(ResultCode, LBFEED, (int32_t lines), Feed, (lines))
-PARAGON_DEFINE_TWINS(ResultCode, LBSERM, (int32_t mode), ErrorMode, (mode))
-PARAGON_DEFINE_TWINS(ResultCode, LBLOGIN, (LoginArgs * args), Login, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBLOGOUT, (LoginArgs * args), Logout, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBSNDMD, (int32_t mode), SendMode, (mode))
-PARAGON_DEFINE_SHARED(ResultCode, LBCASREP, CashierReport)
 
 // Record layouts at any pointer width (the published 32-bit sizes are checked in
 // exports/record_sizes.cpp).

@@ -1,5 +1,7 @@
 // Transaction ends with payment forms ("$x", "$y"), a payment form on its own ("$b") and the card
 // payment commands ("#g", "#h").
+#include "commands/payment.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
-#include "exports/export.h"
 
 namespace paragon::commands {
 namespace {
@@ -114,7 +115,61 @@ T Gated(uint8_t gate, T value, T fill) {
   return gate == 1 ? value : fill;
 }
 
-int XEnd(const XEndArgs* args) {
+// The "$x" record: the caller's bytes, the five lines and the texts and amounts its flags let
+// through.
+XEndRecord XEndRecordOf(const XEndArgs& args, const char* const (&lines)[kXEndLines]) {
+  XEndRecord record{};
+  static_assert(sizeof record.bytes == offsetof(XEndArgs, code));
+  std::memcpy(record.bytes, &args, sizeof record.bytes);
+  record.code = args.code;
+  record.lines = {kXEndLines, lines};
+  record.texts[0] = Gated(args.flag6, args.textA, kEmpty);
+  record.texts[1] = Gated(args.flag7, args.textB, kEmpty);
+  record.texts[2] = Gated(args.flag8, args.textC, kEmpty);
+  record.amounts[0] = args.amount1;
+  record.amounts[1] = Gated(args.flag4, args.amount2, kZero);
+  record.amounts[2] = Gated(args.flag5, args.amount3, kZero);
+  record.amounts[3] = Gated(args.flag6, args.amount4, kZero);
+  record.amounts[4] = Gated(args.flag7, args.amount5, kZero);
+  record.amounts[5] = Gated(args.flag8, args.amount6, kZero);
+  record.amounts[6] = Gated(args.flag9, args.amount7, kZero);
+  record.amounts[7] = Gated(args.flag10, args.amount8, kZero);
+  record.amounts[8] = Gated(args.flag11, args.amount9, kZero);
+  return record;
+}
+
+// The "$y" record: every array slot carries the count the caller gave once for its group.
+XEnd1Record XEnd1RecordOf(const XEnd1Args& args) {
+  const uint32_t forms = args.formCount;
+  const uint32_t depositsP = args.depositPCount;
+  const uint32_t depositsM = args.depositMCount;
+  XEnd1Record record{};
+  static_assert(sizeof record.bytes == offsetof(XEnd1Args, formTypes));
+  std::memcpy(record.bytes, &args, sizeof record.bytes);
+  record.formTypes = {forms, args.formTypes};
+  record.shortId = args.shortId;
+  record.longId = args.longId;
+  record.code = args.code;
+  record.lines = {args.lineCount, args.lines};
+  record.formNames = {forms, args.formNames};
+  record.depositPNumbers = {depositsP, args.depositPNumbers};
+  record.depositPQuantities = {depositsP, args.depositPQuantities};
+  record.depositMNumbers = {depositsM, args.depositMNumbers};
+  record.depositMQuantities = {depositsM, args.depositMQuantities};
+  record.amount21 = args.amount21;
+  record.amount22 = args.amount22;
+  record.discount = args.discountKind != 0 ? args.discount : kZero;
+  record.amount24 = Gated(args.flag11, args.amount24, kZero);
+  record.formAmounts = {forms, args.formAmounts};
+  record.amount26 = Gated(args.flag10, args.amount26, kZero);
+  record.depositPAmounts = {depositsP, args.depositPAmounts};
+  record.depositMAmounts = {depositsM, args.depositMAmounts};
+  return record;
+}
+
+}  // namespace
+
+int XEnd(Link& link, const XEndArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   // The frame always carries five line fields, and the record has room for no more.
   if (args->lineCount > kXEndLines) return PARAM_ERR_RANGE;
@@ -123,77 +178,29 @@ int XEnd(const XEndArgs* args) {
   for (unsigned i = 0; i < kXEndLines; ++i) {
     lines[i] = i < args->lineCount ? args->lines[i] : kEmpty;
   }
-  XEndRecord record{};
-  static_assert(sizeof record.bytes == offsetof(XEndArgs, code));
-  std::memcpy(record.bytes, args, sizeof record.bytes);
-  record.code = args->code;
-  record.lines = {kXEndLines, lines};
-  record.texts[0] = Gated(args->flag6, args->textA, kEmpty);
-  record.texts[1] = Gated(args->flag7, args->textB, kEmpty);
-  record.texts[2] = Gated(args->flag8, args->textC, kEmpty);
-  record.amounts[0] = args->amount1;
-  record.amounts[1] = Gated(args->flag4, args->amount2, kZero);
-  record.amounts[2] = Gated(args->flag5, args->amount3, kZero);
-  record.amounts[3] = Gated(args->flag6, args->amount4, kZero);
-  record.amounts[4] = Gated(args->flag7, args->amount5, kZero);
-  record.amounts[5] = Gated(args->flag8, args->amount6, kZero);
-  record.amounts[6] = Gated(args->flag9, args->amount7, kZero);
-  record.amounts[7] = Gated(args->flag10, args->amount8, kZero);
-  record.amounts[8] = Gated(args->flag11, args->amount9, kZero);
-  return Run(kConfirmedWithChecksum, "$x", kXEnd, &record, kCommandLimitMs);
+  const XEndRecord record = XEndRecordOf(*args, lines);
+  return Run(link, kConfirmedWithChecksum, "$x", kXEnd, &record, kCommandLimitMs);
 }
 
-int XEnd1(const XEnd1Args* args) {
+int XEnd1(Link& link, const XEnd1Args* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const uint32_t forms = args->formCount;
-  const uint32_t depositsP = args->depositPCount;
-  const uint32_t depositsM = args->depositMCount;
-  XEnd1Record record{};
-  static_assert(sizeof record.bytes == offsetof(XEnd1Args, formTypes));
-  std::memcpy(record.bytes, args, sizeof record.bytes);
-  record.formTypes = {forms, args->formTypes};
-  record.shortId = args->shortId;
-  record.longId = args->longId;
-  record.code = args->code;
-  record.lines = {args->lineCount, args->lines};
-  record.formNames = {forms, args->formNames};
-  record.depositPNumbers = {depositsP, args->depositPNumbers};
-  record.depositPQuantities = {depositsP, args->depositPQuantities};
-  record.depositMNumbers = {depositsM, args->depositMNumbers};
-  record.depositMQuantities = {depositsM, args->depositMQuantities};
-  record.amount21 = args->amount21;
-  record.amount22 = args->amount22;
-  record.discount = args->discountKind != 0 ? args->discount : kZero;
-  record.amount24 = Gated(args->flag11, args->amount24, kZero);
-  record.formAmounts = {forms, args->formAmounts};
-  record.amount26 = Gated(args->flag10, args->amount26, kZero);
-  record.depositPAmounts = {depositsP, args->depositPAmounts};
-  record.depositMAmounts = {depositsM, args->depositMAmounts};
-  return Run(kConfirmedWithChecksum, "$y", kXEnd1, &record, kCommandLimitMs);
+  const XEnd1Record record = XEnd1RecordOf(*args);
+  return Run(link, kConfirmedWithChecksum, "$y", kXEnd1, &record, kCommandLimitMs);
 }
 
-int PaymentForm(const PaymentFormArgs* args) {
-  return Run(kConfirmedWithChecksum, "$b", kPaymentForm, args, kCommandLimitMs);
+int PaymentForm(Link& link, const PaymentFormArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "$b", kPaymentForm, args, kCommandLimitMs);
 }
 
-int CardTransaction(const CardArgs* args) {
-  return Run(kConfirmedWithChecksum, "#g", kCard, args, kCommandLimitMs);
+int CardTransaction(Link& link, const CardArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "#g", kCard, args, kCommandLimitMs);
 }
 
-int CardStore(const CardArgs* args) {
-  return Run(kConfirmedWithChecksum, "#h", kCard, args, kCommandLimitMs);
+int CardStore(Link& link, const CardArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "#h", kCard, args, kCommandLimitMs);
 }
 
-}  // namespace
 }  // namespace paragon::commands
-
-using namespace paragon::commands;
-
-PARAGON_DEFINE_TWINS(ResultCode, O_LBTRXEND, (const XEndArgs* args), XEnd, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRXEND1, (const XEnd1Args* args), XEnd1, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRFORMPLAT, (const PaymentFormArgs* args), PaymentForm, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRSCARD, (const CardArgs* args), CardTransaction, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBSTOCARD, (const CardArgs* args), CardStore, (args))
 
 // Record layouts at any pointer width (the published 32-bit sizes are checked in
 // exports/record_sizes.cpp).

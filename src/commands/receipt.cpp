@@ -8,7 +8,6 @@
 #include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
-#include "exports/export.h"
 
 namespace paragon::commands {
 namespace {
@@ -85,115 +84,96 @@ void ReplaceUnusedLines(Record* record, uint8_t used, const char* fill) {
   if (used < 3) record->line3 = fill;
 }
 
-int ShortHeader(int32_t lineCount) {
+}  // namespace
+
+int ShortHeader(Link& link, int32_t lineCount) {
   const ByteRecord record{uint8_t(lineCount)};
-  return Run(kConfirmedWithChecksum, "$h", kShortHeader, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$h", kShortHeader, &record, kCommandLimitMs);
 }
 
-int SaleLine(const SaleLineArgs* args) {
-  return TrsLine(args, true);
+int SaleLine(Link& link, const SaleLineArgs* args) {
+  return TrsLine(link, args, true);
 }
-int SaleLineOld(const SaleLineArgs* args) {
-  return TrsLine(args, false);
+int SaleLineOld(Link& link, const SaleLineArgs* args) {
+  return TrsLine(link, args, false);
 }
 
 // The deposit exports differ only in the operation number they pass on.
-int DepositP(const DepositArgs* args) {
-  return TrsDeposit(6, args);
+int DepositP(Link& link, const DepositArgs* args) {
+  return TrsDeposit(link, 6, args);
 }
-int DepositStrP(const DepositArgs* args) {
-  return TrsDeposit(7, args);
+int DepositStrP(Link& link, const DepositArgs* args) {
+  return TrsDeposit(link, 7, args);
 }
-int DepositM(const DepositArgs* args) {
-  return TrsDeposit(10, args);
+int DepositM(Link& link, const DepositArgs* args) {
+  return TrsDeposit(link, 10, args);
 }
-int DepositStrM(const DepositArgs* args) {
-  return TrsDeposit(11, args);
+int DepositStrM(Link& link, const DepositArgs* args) {
+  return TrsDeposit(link, 11, args);
 }
 
-int Cancel(const char* shortId, const char* longId) {
-  if (OnlyOneOf(shortId, longId)) return kPairMismatch;
+int Cancel(Link& link, const char* shortId, const char* longId) {
+  if (OnlyOneOf(shortId, longId)) return PARAGON_ERR_PAIR;
   const CancelRecord record{0, shortId, longId};
-  return Run(kConfirmedWithChecksum, "$e", kCancel, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$e", kCancel, &record, kCommandLimitMs);
 }
 
 // The exported full end: unused lines are sent as empty fields, no discount as "0".
-int Exit(ExitArgs* args) {
+int Exit(Link& link, ExitArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   ReplaceUnusedLines(args, args->lineCount, kEmpty);
   if (args->discountKind == 0) args->discount = kZero;
-  return Run(kConfirmedWithChecksum, "$e", kFullAccept, args, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, args, kCommandLimitMs);
 }
 
-int ExitShort(const ExitShortArgs* args) {
-  return Run(kConfirmedWithChecksum, "$e", kShortAccept, args, kCommandLimitMs);
+int ExitShort(Link& link, const ExitShortArgs* args) {
+  return Run(link, kConfirmedWithChecksum, "$e", kShortAccept, args, kCommandLimitMs);
 }
 
-int ExitOld() {
+int ExitOld(Link& link) {
   const ByteRecord record{0};
-  return Run(kConfirmedWithChecksum, "$e", kOldExit, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$e", kOldExit, &record, kCommandLimitMs);
 }
 
-}  // namespace
-
-int TrsHdrExt(HeaderExtArgs* args) {
+int TrsHdrExt(Link& link, HeaderExtArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   const uint8_t used = args->extraLineCount;
   if (used < 1) args->extraLine1 = nullptr;
   if (used < 2) args->extraLine2 = nullptr;
   if (used < 3) args->extraLine3 = nullptr;
-  return Run(kConfirmedWithChecksum, "$h", kLongHeader, args, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$h", kLongHeader, args, kCommandLimitMs);
 }
 
-int TrsLine(const SaleLineArgs* args, bool zeroDiscount) {
+int TrsLine(Link& link, const SaleLineArgs* args, bool zeroDiscount) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   const char letter[2] = {args->vatLetter, '\0'};
   SaleLineRecord record{args->lineNo, args->discountKind, args->name,  args->quantity,
                         letter,       args->price,        args->gross, args->discount};
   if (args->discountKind == 0) record.discount = zeroDiscount ? kZero : kAbsent;
-  return Run(kConfirmedWithChecksum, "$l", kSaleLine, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$l", kSaleLine, &record, kCommandLimitMs);
 }
 
-int TrsDeposit(uint8_t operation, const DepositArgs* args) {
+int TrsDeposit(Link& link, uint8_t operation, const DepositArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->number, args->quantity.source)) return kPairMismatch;
+  if (OnlyOneOf(args->number, args->quantity.source)) return PARAGON_ERR_PAIR;
   const DepositRecord record{operation, *args};
-  return Run(kConfirmedWithChecksum, "$d", kDeposit, &record, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$d", kDeposit, &record, kCommandLimitMs);
 }
 
-int TrsExitExt(ExitExtArgs* args) {
+int TrsExitExt(Link& link, ExitExtArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   ReplaceUnusedLines(args, args->lineCount, nullptr);
-  return Run(kConfirmedWithChecksum, "$e", kLinesAccept, args, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$e", kLinesAccept, args, kCommandLimitMs);
 }
 
-int TrsExitFull(ExitArgs* args) {
+int TrsExitFull(Link& link, ExitArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   ReplaceUnusedLines(args, args->lineCount, nullptr);
   if (args->discountKind == 0) args->discount = kAbsent;
-  return Run(kConfirmedWithChecksum, "$e", kFullAccept, args, kCommandLimitMs);
+  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, args, kCommandLimitMs);
 }
 
 }  // namespace paragon::commands
-
-using namespace paragon::commands;
-
-PARAGON_DEFINE_TWINS(ResultCode, LBTRSHDR, (int32_t lineCount), ShortHeader, (lineCount))
-PARAGON_DEFINE_TWINS(ResultCode, LBTRSLN, (const SaleLineArgs* args), SaleLine, (args))
-PARAGON_DEFINE_TWINS(ResultCode, O_LBTRSLN, (const SaleLineArgs* args), SaleLineOld, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBDEP_P, (const DepositArgs* args), DepositP, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBDEPSTR_P, (const DepositArgs* args), DepositStrP, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBDEP_M, (const DepositArgs* args), DepositM, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBDEPSTR_M, (const DepositArgs* args), DepositStrM, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBTREXITCAN, (const char* shortId, const char* longId), Cancel,
-                     (shortId, longId))
-PARAGON_EXPORT ResultCode PARAGON_CDECL LBTREXIT(ExitArgs* args) {
-  return Exit(args);
-}
-PARAGON_EXPORT ResultCode PARAGON_CDECL LBTREXIT_A(const ExitShortArgs* args) {
-  return ExitShort(args);
-}
-PARAGON_DEFINE_SHARED(ResultCode, O_LBTREXIT, ExitOld)
 
 // Record layouts at any pointer width (the published 32-bit sizes are checked in
 // exports/record_sizes.cpp).

@@ -7,7 +7,6 @@
 #include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
-#include "exports/export.h"
 
 namespace paragon::commands {
 namespace {
@@ -36,9 +35,6 @@ struct DayRepRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(DayRepRecord) == SlotBytes(kDayRepTable));
-
-DayRepRecord dayRep;
-uint8_t dayRepDate[3];
 
 // ---- "#o"
 
@@ -106,8 +102,6 @@ struct CashRep2Record {
 #pragma pack(pop)
 static_assert(sizeof(CashRep2Record) == SlotBytes(kCashRep2Table));
 
-CashRep2Record cashRep2;
-
 // ---- "#t"
 
 constexpr ParamDesc kCashStatusTable[] = {Byte(), Text(8), Text(32)};
@@ -121,111 +115,110 @@ struct CashStatusRecord {
 #pragma pack(pop)
 static_assert(sizeof(CashStatusRecord) == SlotBytes(kCashStatusTable));
 
-CashStatusRecord cashStatus;
-
 // ---- "#i" and "#d"
 
 constexpr ParamDesc kCashMoveTable[] = {Byte(), Amount(10, 8, 2), Text(8), Text(32)};
 static_assert(sizeof(CashMoveArgs) == SlotBytes(kCashMoveTable));
 
-// ---- "#b": the reply byte lands here; only a test (mode 1) passes it on.
+// ---- "#b": modes 0, 1 and 4 read one reply byte; only a test (mode 1) passes it on.
 
 constexpr ParamDesc kDbRepTable[] = {Byte(0, 4), Text(40), Text(1, kEndsWithSlash), Text(8),
                                      Text(32)};
 static_assert(sizeof(DbRepArgs) == SlotBytes(kDbRepTable));
 
 constexpr uint8_t kDbRepReplyTypes[] = {0x00};
-uint8_t dbRepReply;
-ReplyDescription dbRepDescription{kDbRepReplyTypes, 1, &dbRepReply};
+
+// The "#m" record: the caller gives each count once; every array slot carries its own.
+CashRep2Record CashRep2RecordOf(const CashRep2Args& args) {
+  CashRep2Record r;
+  r.groupACount = args.groupACount;
+  r.groupBCount = args.groupBCount;
+  r.formCount = args.formCount;
+  r.param4 = args.param4;
+  r.formTypes = {args.formCount, args.formTypes};
+  r.texts[0] = args.text1;
+  r.texts[1] = args.text2;
+  r.texts[2] = args.text3;
+  r.texts[3] = args.text4;
+  r.texts[4] = args.text5;
+  r.formNames = {args.formCount, args.formNames};
+  r.groupANames = {args.groupACount, args.groupANames};
+  r.groupBNames = {args.groupBCount, args.groupBNames};
+  r.amounts13to17[0] = args.amount13;
+  r.amounts13to17[1] = args.amount14;
+  r.amounts13to17[2] = args.amount15;
+  r.amounts13to17[3] = args.amount16;
+  r.amounts13to17[4] = args.amount17;
+  r.formAmounts = {args.formCount, args.formAmounts};
+  r.amount19 = args.amount19;
+  r.groupAAmounts = {args.groupACount, args.groupAAmounts};
+  r.amount21 = args.amount21;
+  r.groupBAmounts = {args.groupBCount, args.groupBAmounts};
+  r.amount23 = args.amount23;
+  r.ints[0] = args.int24;
+  r.ints[1] = args.int25;
+  r.ints[2] = args.int26;
+  return r;
+}
 
 }  // namespace
 
-int DayReport(const DayRepArgs* args) {
+int DayReport(Link& link, const DayRepArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
-  dayRep.date = {0, dayRepDate};
+  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+  uint8_t date[3] = {};
+  DayRepRecord record{0, {0, date}, args->shortId, args->longId, {0, 0}};
   if (args->withDate != 0) {
     // Reported as if the serializer had refused parameters 1-3; the day is not held against the
     // month, the printer judges that.
     if (args->year >= 100) return PARAM_ERR_RANGE | 1;
     if (args->month == 0 || args->month > 12) return PARAM_ERR_RANGE | 2;
     if (args->day == 0 || args->day > 31) return PARAM_ERR_RANGE | 3;
-    dayRepDate[0] = args->year;
-    dayRepDate[1] = args->month;
-    dayRepDate[2] = args->day;
-    dayRep.date.count = 3;
+    date[0] = args->year;
+    date[1] = args->month;
+    date[2] = args->day;
+    record.date.count = 3;
   }
-  dayRep.zero = 0;
-  dayRep.shortId = args->shortId;
-  dayRep.longId = args->longId;
-  dayRep.trailing[0] = dayRep.trailing[1] = 0;
-  return Run(kConfirmedWithChecksum, "#r", kDayRepTable, &dayRep, kReportLimitMs);
+  return Run(link, kConfirmedWithChecksum, "#r", kDayRepTable, &record, kReportLimitMs);
 }
 
-int FiscalReportByDates(const FskRepDateArgs* args) {
+int FiscalReportByDates(Link& link, const FskRepDateArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
-  return Run(kConfirmedWithChecksum, "#o", kFskRepDateTable, args, kReportLimitMs);
+  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, "#o", kFskRepDateTable, args, kReportLimitMs);
 }
 
-int FiscalReportByRecords(const FskRepNumArgs* args) {
+int FiscalReportByRecords(Link& link, const FskRepNumArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
-  return Run(kConfirmedWithChecksum, "#o", kFskRepNumTable, args, kReportLimitMs);
+  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, "#o", kFskRepNumTable, args, kReportLimitMs);
 }
 
-int CashReport(const CashRepArgs* args) {
+int CashReport(Link& link, const CashRepArgs* args) {
   // The three texts are independent: no pair check.
-  return Run(kConfirmedWithChecksum, "#k", kCashRepTable, args, kReportLimitMs);
+  return Run(link, kConfirmedWithChecksum, "#k", kCashRepTable, args, kReportLimitMs);
 }
 
-int CashReport2(const CashRep2Args* args) {
+int CashReport2(Link& link, const CashRep2Args* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  CashRep2Record& r = cashRep2;
-  r.groupACount = args->groupACount;
-  r.groupBCount = args->groupBCount;
-  r.formCount = args->formCount;
-  r.param4 = args->param4;
-  r.formTypes = {args->formCount, args->formTypes};
-  r.texts[0] = args->text1;
-  r.texts[1] = args->text2;
-  r.texts[2] = args->text3;
-  r.texts[3] = args->text4;
-  r.texts[4] = args->text5;
-  r.formNames = {args->formCount, args->formNames};
-  r.groupANames = {args->groupACount, args->groupANames};
-  r.groupBNames = {args->groupBCount, args->groupBNames};
-  r.amounts13to17[0] = args->amount13;
-  r.amounts13to17[1] = args->amount14;
-  r.amounts13to17[2] = args->amount15;
-  r.amounts13to17[3] = args->amount16;
-  r.amounts13to17[4] = args->amount17;
-  r.formAmounts = {args->formCount, args->formAmounts};
-  r.amount19 = args->amount19;
-  r.groupAAmounts = {args->groupACount, args->groupAAmounts};
-  r.amount21 = args->amount21;
-  r.groupBAmounts = {args->groupBCount, args->groupBAmounts};
-  r.amount23 = args->amount23;
-  r.ints[0] = args->int24;
-  r.ints[1] = args->int25;
-  r.ints[2] = args->int26;
-  return Run(kConfirmedWithChecksum, "#m", kCashRep2Table, &r, kReportLimitMs);
+  const CashRep2Record r = CashRep2RecordOf(*args);
+  return Run(link, kConfirmedWithChecksum, "#m", kCashRep2Table, &r, kReportLimitMs);
 }
 
-int CashStatus(const char* shortId, const char* longId) {
-  if (OnlyOneOf(shortId, longId)) return kPairMismatch;
-  cashStatus = {0, shortId, longId};
-  return Run(kConfirmedWithChecksum, "#t", kCashStatusTable, &cashStatus, kCommandLimitMs);
+int CashStatus(Link& link, const char* shortId, const char* longId) {
+  if (OnlyOneOf(shortId, longId)) return PARAGON_ERR_PAIR;
+  const CashStatusRecord record{0, shortId, longId};
+  return Run(link, kConfirmedWithChecksum, "#t", kCashStatusTable, &record, kCommandLimitMs);
 }
 
-int CashMove(const char* code, const CashMoveArgs* args) {
+int CashMove(Link& link, const char* code, const CashMoveArgs* args) {
   if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
-  return Run(kConfirmedWithChecksum, code, kCashMoveTable, args, kCommandLimitMs);
+  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, code, kCashMoveTable, args, kCommandLimitMs);
 }
 
-int DbRep(DbRepArgs* args, uint8_t* reply) {
-  Lib().response.SetReplyDescription(nullptr);
+int DbRep(Link& link, DbRepArgs* args, uint8_t* reply) {
+  link.response.SetReplyDescription(nullptr);
   if (!Readable(args)) return PARAM_ERR_ACCESS;
   const uint8_t mode = args->mode;
   bool replyExpected = false;
@@ -244,32 +237,17 @@ int DbRep(DbRepArgs* args, uint8_t* reply) {
       replyExpected = true;
       break;
     case 2:
-      if (OnlyOneOf(args->shortId, args->longId)) return kPairMismatch;
+      if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
       break;
     default:
       break;  // 3 goes out as given; above 4 the range check refuses it
   }
-  const int r = Run(kConfirmedWithChecksum, "#b", kDbRepTable, args, kCommandLimitMs,
-                    replyExpected ? &dbRepDescription : nullptr);
-  if (r == 0 && mode == 1 && reply) *reply = dbRepReply;
+  uint8_t replyByte = 0;
+  const ReplyDescription description{kDbRepReplyTypes, 1, &replyByte};
+  const int r = Run(link, kConfirmedWithChecksum, "#b", kDbRepTable, args, kCommandLimitMs,
+                    replyExpected ? &description : nullptr);
+  if (r == PARAGON_OK && mode == 1 && reply) *reply = replyByte;
   return r;
 }
 
 }  // namespace paragon::commands
-
-using namespace paragon;
-
-PARAGON_DEFINE_TWINS(ResultCode, LBDAYREP, (const DayRepArgs* args), commands::DayReport, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSKREP_D, (const FskRepDateArgs* args),
-                     commands::FiscalReportByDates, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSKREP_R, (const FskRepNumArgs* args),
-                     commands::FiscalReportByRecords, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBCSHREP, (const CashRepArgs* args), commands::CashReport, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBCSHREP2, (const CashRep2Args* args), commands::CashReport2,
-                     (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBCSHSTS, (const char* shortId, const char* longId),
-                     commands::CashStatus, (shortId, longId))
-PARAGON_DEFINE_TWINS(ResultCode, LBINCCSH, (const CashMoveArgs* args), commands::CashMove,
-                     ("#i", args))
-PARAGON_DEFINE_TWINS(ResultCode, LBDECCSH, (const CashMoveArgs* args), commands::CashMove,
-                     ("#d", args))

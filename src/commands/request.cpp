@@ -1,12 +1,13 @@
 // Status and identification requests: the clock "#c", identification "#v", error number "#n",
 // the article query "$g" and the status request "#s" in its forms.
+#include "commands/request.h"
+
 #include <array>
 #include <cstddef>
 
 #include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
-#include "exports/export.h"
 
 namespace paragon::commands {
 namespace {
@@ -16,7 +17,6 @@ static_assert(sizeof(StatusDateArgs) == 7);
 
 // The requests carry one leading number (the "#s" selector, else 0) from an all-zero table.
 constexpr ParamDesc kLeadingTable[] = {Byte()};
-uint8_t leading;
 
 constexpr uint8_t kClockTypes[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0xF0};
 static_assert(StoredBytes(kClockTypes) == sizeof(ClockReading));
@@ -86,8 +86,6 @@ struct DbQueryRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(DbQueryRecord) == SlotBytes(kDbQueryTable));
-DbQueryRecord dbQuery;
-char dbQueryLetter[2];
 
 constexpr uint8_t kDbQueryTypes[] = {0x20, 0x26};
 static_assert(StoredBytes(kDbQueryTypes) == sizeof(DbQueryReply));
@@ -106,121 +104,101 @@ struct StatusValueRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(StatusValueRecord) == SlotBytes(kStatusValueTable));
-StatusValueRecord statusValue;
-
-constexpr int kNullOutput = PARAGON_ERR_ARGUMENT;
 
 template <size_t N>
-int Request(uint8_t flags, const char* code, uint8_t selector, const uint8_t (&types)[N],
-            void* out) {
-  if (!out) return kNullOutput;
-  leading = selector;
+int Request(Link& link, uint8_t flags, const char* code, uint8_t selector,
+            const uint8_t (&types)[N], void* out) {
+  if (!out) return PARAGON_ERR_ARGUMENT;
   const ReplyDescription reply{types, uint32_t(N), out};
-  return Run(flags, code, kLeadingTable, &leading, kCommandLimitMs, &reply);
-}
-
-int Clock(ClockReading* out) {
-  return Request(kConfirmed, "#c", 0, kClockTypes, out);
-}
-
-int Identity(IdentityReply* out) {
-  return Request(kConfirmed, "#v", 0, kIdentityTypes, out);
-}
-
-int ErrorNumber(char* out) {
-  if (!out) return kNullOutput;
-  uint8_t number;
-  const int r = Request(kConfirmed, "#n", 0, kErrorNumberTypes, &number);
-  if (r == 0) *out = char(number);
-  return r;
-}
-
-int DbQuery(const char* name, int32_t vatLetter, DbQueryReply* out) {
-  if (!out) return kNullOutput;
-  // Upper case by hand: the letter is a byte of the printer's code page, not of a C locale.
-  const uint8_t letter = uint8_t(vatLetter);
-  dbQueryLetter[0] = char(letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter);
-  dbQueryLetter[1] = '\0';  // letter 0 makes an empty text, still ended by '/'
-  dbQuery = {name, dbQueryLetter};
-  const ReplyDescription reply{kDbQueryTypes, uint32_t(std::size(kDbQueryTypes)), out};
-  return Run(kConfirmedWithChecksum, "$g", kDbQueryTable, &dbQuery, kReportLimitMs, &reply);
-}
-
-int Status(StatusRecord* out) {
-  return Request(kReplyWithChecksum, "#s", 23, kStatusTypes, out);
-}
-
-int Status22(StatusRecord* out) {
-  return Request(kReplyWithChecksum, "#s", 22, kStatusTypes, out);
-}
-
-int Status24(StatusRecord24* out) {
-  return Request(kReplyWithChecksum, "#s", 24, kStatus24Types, out);
-}
-
-int Status27(StatusRecord27* out, char* replyNumber) {
-  const int r = Request(kReplyWithChecksum, "#s", 27, kStatus27Types, out);
-  if (r == 0 && replyNumber) *replyNumber = char(Lib().response.ReplyNumber());
-  return r;
-}
-
-int StatusDate(StatusDateArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  args->selector = 25;
-  return Run(kConfirmed, "#s", kStatusDateTable, args, kCommandLimitMs);
-}
-
-int StatusValue(int32_t value) {
-  statusValue = {26, value};
-  return Run(kConfirmed, "#s", kStatusValueTable, &statusValue, kCommandLimitMs);
+  return Run(link, flags, code, kLeadingTable, &selector, kCommandLimitMs, &reply);
 }
 
 // The older status request: the reply's shape is known only from its field count, so this one
 // sends and receives by itself and picks the description afterwards. A resend asked for in the
-// timeout dialog (-22) is left to the caller.
-int ExchangeOldStatus(uint8_t* variant, OldStatusRecord* out) {
-  Library& lib = Lib();
-  leading = 0;
-  if (int r = lib.request.Setup(kConfirmed, "#s", sizeof kLeadingTable, kLeadingTable, &leading);
-      r != 0) {
+// timeout dialog (PARAGON_ERR_RESEND) is left to the caller.
+int ExchangeOldStatus(Link& link, uint8_t* variant, OldStatusRecord* out) {
+  const uint8_t selector = 0;
+  if (int r = link.request.Setup(kConfirmed, "#s", sizeof kLeadingTable, kLeadingTable, &selector);
+      r != PARAGON_OK) {
     return r;
   }
-  if (int r = lib.request.Send(); r != 0) return r;
-  if (int r = lib.response.Receive(kConfirmed, true, kCommandLimitMs); r != 0) return r;
-  const uint32_t fields = lib.response.FieldCount();
-  if (fields < OldStatusFields(1) || fields > OldStatusFields(6) || fields % 2 == 0) return -42;
-  const size_t k = (fields - 13) / 2;
+  if (int r = link.request.Send(); r != PARAGON_OK) return r;
+  if (int r = link.response.Receive(kConfirmed, true, kCommandLimitMs); r != PARAGON_OK) return r;
+  const uint32_t fields = link.response.FieldCount();
+  if (fields < OldStatusFields(1) || fields > OldStatusFields(6) || fields % 2 == 0) {
+    return PARAGON_ERR_REPLY_FIELDS;
+  }
+  const size_t k = (fields - OldStatusFields(0)) / 2;
   const ReplyDescription reply{kOldStatusTypes[k - 1].data(), fields, out};
-  if (int r = lib.response.Decode(kConfirmed, &reply); r != 0) return r;
+  if (int r = link.response.Decode(kConfirmed, &reply); r != PARAGON_OK) return r;
   *variant = uint8_t(k);
-  return 0;
-}
-
-int OldStatus(uint8_t* variant, OldStatusRecord* out) {
-  if (!variant || !out) return kNullOutput;
-  const int r = ExchangeOldStatus(variant, out);
-  // No description was set for this exchange; none may be left for the next command either.
-  Lib().response.SetReplyDescription(nullptr);
-  return r;
+  return PARAGON_OK;
 }
 
 }  // namespace
+
+int Clock(Link& link, ClockReading* out) {
+  return Request(link, kConfirmed, "#c", 0, kClockTypes, out);
+}
+
+int Identity(Link& link, IdentityReply* out) {
+  return Request(link, kConfirmed, "#v", 0, kIdentityTypes, out);
+}
+
+int ErrorNumber(Link& link, char* out) {
+  if (!out) return PARAGON_ERR_ARGUMENT;
+  uint8_t number;
+  const int r = Request(link, kConfirmed, "#n", 0, kErrorNumberTypes, &number);
+  if (r == PARAGON_OK) *out = char(number);
+  return r;
+}
+
+int DbQuery(Link& link, const char* name, int32_t vatLetter, DbQueryReply* out) {
+  if (!out) return PARAGON_ERR_ARGUMENT;
+  // Upper case by hand: the letter is a byte of the printer's code page, not of a C locale.
+  const uint8_t letter = uint8_t(vatLetter);
+  // Letter 0 makes an empty text, still ended by '/'.
+  const char text[2] = {char(letter >= 'a' && letter <= 'z' ? letter - ('a' - 'A') : letter), '\0'};
+  const DbQueryRecord record{name, text};
+  const ReplyDescription reply{kDbQueryTypes, uint32_t(std::size(kDbQueryTypes)), out};
+  return Run(link, kConfirmedWithChecksum, "$g", kDbQueryTable, &record, kReportLimitMs, &reply);
+}
+
+int Status(Link& link, StatusRecord* out) {
+  return Request(link, kReplyWithChecksum, "#s", 23, kStatusTypes, out);
+}
+
+int Status22(Link& link, StatusRecord* out) {
+  return Request(link, kReplyWithChecksum, "#s", 22, kStatusTypes, out);
+}
+
+int Status24(Link& link, StatusRecord24* out) {
+  return Request(link, kReplyWithChecksum, "#s", 24, kStatus24Types, out);
+}
+
+int Status27(Link& link, StatusRecord27* out, char* replyNumber) {
+  const int r = Request(link, kReplyWithChecksum, "#s", 27, kStatus27Types, out);
+  if (r == PARAGON_OK && replyNumber) *replyNumber = char(link.response.ReplyNumber());
+  return r;
+}
+
+int StatusDate(Link& link, StatusDateArgs* args) {
+  if (!Readable(args)) return PARAM_ERR_ACCESS;
+  args->selector = 25;
+  return Run(link, kConfirmed, "#s", kStatusDateTable, args, kCommandLimitMs);
+}
+
+int StatusValue(Link& link, int32_t value) {
+  const StatusValueRecord record{26, value};
+  return Run(link, kConfirmed, "#s", kStatusValueTable, &record, kCommandLimitMs);
+}
+
+int OldStatus(Link& link, uint8_t* variant, OldStatusRecord* out) {
+  if (!variant || !out) return PARAGON_ERR_ARGUMENT;
+  const int r = ExchangeOldStatus(link, variant, out);
+  // No description was set for this exchange; none may be left for the next command either.
+  link.response.SetReplyDescription(nullptr);
+  return r;
+}
+
 }  // namespace paragon::commands
-
-using namespace paragon;
-
-PARAGON_DEFINE_TWINS(ResultCode, LBSENDCK, (ClockReading * out), commands::Clock, (out))
-PARAGON_DEFINE_TWINS(ResultCode, LBIDRQ, (IdentityReply * out), commands::Identity, (out))
-PARAGON_DEFINE_TWINS(ResultCode, LBERNRQ, (char* errorNumber), commands::ErrorNumber, (errorNumber))
-PARAGON_DEFINE_TWINS(ResultCode, LBDBREPRS,
-                     (const char* name, int32_t vatLetter, DbQueryReply* out), commands::DbQuery,
-                     (name, vatLetter, out))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSTRQ, (StatusRecord * out), commands::Status, (out))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSTRQ22, (StatusRecord * out), commands::Status22, (out))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSTRQ24, (StatusRecord24 * out), commands::Status24, (out))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSTRQ27, (StatusRecord27 * out, char* replyNumber),
-                     commands::Status27, (out, replyNumber))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSTRQ25, (StatusDateArgs * args), commands::StatusDate, (args))
-PARAGON_DEFINE_TWINS(ResultCode, LBFSTRQ26, (int32_t value), commands::StatusValue, (value))
-PARAGON_DEFINE_TWINS(ResultCode, O_LBFSTRQ, (uint8_t * variant, OldStatusRecord* out),
-                     commands::OldStatus, (variant, out))

@@ -100,8 +100,5 @@ int ShowError(const char* caption, const char* text);
 // Memory probe: whether `count` bytes at `address` can be read by this process, without
 // touching them.
 bool CanRead(const void* address, size_t count);
-// Length of a NUL-terminated text whose bytes are probed before they are read; false when the
-// text runs into unreadable memory.
-bool ProbeTextLength(const char* text, size_t* length);
 
 }  // namespace paragon::platform

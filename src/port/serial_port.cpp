@@ -5,35 +5,35 @@
 namespace paragon {
 
 int SerialPort::Open(const char* name, int32_t baud) {
-  if (!name) return -1;
+  if (!name) return PARAGON_ERR_ARGUMENT;
   // One port at a time: a second open is refused and the open port stays as it is.
-  if (IsOpen()) return -1;
+  if (IsOpen()) return PARAGON_ERR_ARGUMENT;
   line_ = platform::OpenSerialLine(name);
-  if (!line_) return -4;
+  if (!line_) return PARAGON_ERR_PORT_OPEN;
   baud_ = static_cast<uint32_t>(baud);
   if (!line_->ApplySettings(baud_) || !line_->SetReadTimeouts(kStandardTimeouts) ||
       !line_->WatchReceivedChars()) {
     CleanUp();
-    return -9;
+    return PARAGON_ERR_PORT_SETTINGS;
   }
   line_->Purge(platform::Purge::kAll);
   rx_.reset(new (std::nothrow) uint8_t[kRxBufferSize]());
   tx_.reset(new (std::nothrow) uint8_t[kTxBufferSize]());
   if (!rx_ || !tx_) {
     CleanUp();
-    return -2;
+    return PARAGON_ERR_NO_MEMORY;
   }
   uint32_t maxQueue = 0;
   if (!line_->MaxReceiveQueue(&maxQueue)) {
     CleanUp();
-    return -9;
+    return PARAGON_ERR_PORT_SETTINGS;
   }
   const uint32_t inputQueue = (maxQueue == 0 || maxQueue > 1024) ? 1024 : maxQueue;
   if (!line_->SetQueueSizes(inputQueue, 0)) {
     CleanUp();
-    return -9;
+    return PARAGON_ERR_PORT_SETTINGS;
   }
-  return 0;
+  return PARAGON_OK;
 }
 
 void SerialPort::CleanUp() {
@@ -43,20 +43,20 @@ void SerialPort::CleanUp() {
 }
 
 int SerialPort::Close() {
-  if (!IsOpen()) return -1;
+  if (!IsOpen()) return PARAGON_ERR_ARGUMENT;
   CleanUp();
   if (log_.IsOn()) (void)log_.Stop();
-  return 0;
+  return PARAGON_OK;
 }
 
 int SerialPort::SetBaudRate(int32_t baud) {
-  if (!IsOpen()) return -1;
+  if (!IsOpen()) return PARAGON_ERR_ARGUMENT;
   if (!line_->ApplySettings(static_cast<uint32_t>(baud))) {
     (void)line_->ApplySettings(baud_);  // the old speed stays in force
-    return -1;
+    return PARAGON_ERR_ARGUMENT;
   }
   baud_ = static_cast<uint32_t>(baud);
-  return 0;
+  return PARAGON_OK;
 }
 
 void SerialPort::PurgeInput() {
@@ -64,31 +64,31 @@ void SerialPort::PurgeInput() {
 }
 
 int SerialPort::Write(uint32_t count, const uint8_t* data) {
-  if (!IsOpen() || !data) return -1;
+  if (!IsOpen() || !data) return PARAGON_ERR_ARGUMENT;
   uint32_t written = 0;
-  if (!line_->Write(data, count, &written) || written != count) return -8;
-  return log_.IsOn() ? log_.Record(Direction::kWritten, data, count) : 0;
+  if (!line_->Write(data, count, &written) || written != count) return PARAGON_ERR_PORT_WRITE;
+  return log_.IsOn() ? log_.Record(Direction::kWritten, data, count) : PARAGON_OK;
 }
 
 int SerialPort::Read(uint32_t count, uint32_t* received, uint8_t* buffer) {
-  if (!IsOpen() || !received || !buffer) return -1;
+  if (!IsOpen() || !received || !buffer) return PARAGON_ERR_ARGUMENT;
   uint32_t got = 0;
-  if (!line_->Read(buffer, count, &got)) return -6;
+  if (!line_->Read(buffer, count, &got)) return PARAGON_ERR_PORT_READ;
   *received = got;
-  return log_.IsOn() ? log_.Record(Direction::kRead, buffer, got) : 0;
+  return log_.IsOn() ? log_.Record(Direction::kRead, buffer, got) : PARAGON_OK;
 }
 
 int SerialPort::ReadByte(uint32_t limitMs, uint8_t* byte) {
-  if (!IsOpen() || !line_->SetReadTimeouts({0, 0, limitMs})) return -9;
+  if (!IsOpen() || !line_->SetReadTimeouts({0, 0, limitMs})) return PARAGON_ERR_PORT_SETTINGS;
   uint8_t holding = 0;
   uint32_t got = 0;
   const bool readOk = line_->Read(&holding, 1, &got);
   const bool restored = line_->SetReadTimeouts(kStandardTimeouts);
-  if (!readOk) return -6;
-  if (!restored) return -9;
-  if (got == 0) return -20;
+  if (!readOk) return PARAGON_ERR_PORT_READ;
+  if (!restored) return PARAGON_ERR_PORT_SETTINGS;
+  if (got == 0) return PARAGON_ERR_NO_ANSWER;
   if (byte) *byte = holding;
-  return log_.IsOn() ? log_.Record(Direction::kRead, &holding, 1) : 0;
+  return log_.IsOn() ? log_.Record(Direction::kRead, &holding, 1) : PARAGON_OK;
 }
 
 int SerialPort::SendByte(uint8_t byte) {

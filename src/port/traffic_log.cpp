@@ -8,25 +8,25 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 }
 
 int TrafficLog::Start(const char* path) {
-  if (IsOn()) return -1;
+  if (IsOn()) return PARAGON_ERR_ARGUMENT;
   return Start(platform::CreateOutputFile(path));
 }
 
 int TrafficLog::Start(std::unique_ptr<platform::OutputFile> file) {
-  if (IsOn()) return -1;
-  if (!file) return -3;
+  if (IsOn()) return PARAGON_ERR_ARGUMENT;
+  if (!file) return PARAGON_ERR_LOG_CREATE;
   file_ = std::move(file);
   if (!live_) live_ = platform::ConnectLiveLog();  // no viewer: file only, retried next start
   last_ = Direction::kRead;
   pendingCount_ = 0;
-  return 0;
+  return PARAGON_OK;
 }
 
 int TrafficLog::Stop() {
-  if (!IsOn()) return -1;
+  if (!IsOn()) return PARAGON_ERR_ARGUMENT;
   (void)FlushLine();
   file_.reset();
-  return 0;
+  return PARAGON_OK;
 }
 
 bool TrafficLog::WriteBoth(const char* text, uint32_t length) {
@@ -35,14 +35,14 @@ bool TrafficLog::WriteBoth(const char* text, uint32_t length) {
 }
 
 int TrafficLog::Record(Direction direction, const uint8_t* bytes, uint32_t count) {
-  if (!bytes) return -1;
-  if (!IsOn()) return 0;
+  if (!bytes) return PARAGON_ERR_ARGUMENT;
+  if (!IsOn()) return PARAGON_OK;
   if (direction != last_) {
     (void)FlushLine();
     const char* header = direction == Direction::kRead ? "Read:" : "Written:";
     if (!WriteBoth("\n", 1) || !WriteBoth(header, uint32_t(std::strlen(header))) ||
         !file_->Write("\n", 1)) {
-      return -7;
+      return PARAGON_ERR_LOG_WRITE;
     }
   }
   for (uint32_t i = 0; i < count; ++i) {
@@ -50,12 +50,12 @@ int TrafficLog::Record(Direction direction, const uint8_t* bytes, uint32_t count
     if (pendingCount_ == kLineBytes) (void)WritePendingLine();
   }
   last_ = direction;
-  return 0;
+  return PARAGON_OK;
 }
 
 int TrafficLog::FlushLine() {
-  if (!IsOn() || pendingCount_ == 0) return 0;
-  return WritePendingLine() ? 0 : -7;
+  if (!IsOn() || pendingCount_ == 0) return PARAGON_OK;
+  return WritePendingLine() ? PARAGON_OK : PARAGON_ERR_LOG_WRITE;
 }
 
 bool TrafficLog::WritePendingLine() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "paragon/paragon.h"
 #include "platform/platform.h"
 
 namespace paragon {

@@ -29,22 +29,22 @@ bool ClassAccepted(bool alternate, uint8_t type, uint8_t received) {
 }  // namespace
 
 int ResponseFrame::Decode(uint8_t flags, const ReplyDescription* d) {
-  if (!d || d->count != fieldCount_) return -42;
+  if (!d || d->count != fieldCount_) return PARAGON_ERR_REPLY_FIELDS;
   const bool alternate = flags & frame_flags::kAlternate;
   uint8_t* out = static_cast<uint8_t*>(d->out);
   for (uint32_t i = 0; i < d->count; ++i) {
     const uint8_t type = d->types[i];
-    if (!ClassAccepted(alternate, type, classes_[i])) return int32_t(0xD0000000u);
+    if (!ClassAccepted(alternate, type, classes_[i])) return PARAM_ERR_FORMAT;
     const char* text = texts_[i].c_str();
     int64_t value = 0;
     switch (type & 0x0F) {
       case 0: {
-        if (!ReadDecimal(text, &value) || value < 0 || value > 255) return -41;
+        if (!ReadDecimal(text, &value) || value < 0 || value > 255) return PARAGON_ERR_REPLY_NUMBER;
         *out++ = uint8_t(value);
         break;
       }
       case 2: {
-        if (!ReadDecimal(text, &value)) return -41;
+        if (!ReadDecimal(text, &value)) return PARAGON_ERR_REPLY_NUMBER;
         const int32_t v = int32_t(value);
         std::memcpy(out, &v, sizeof v);
         out += sizeof v;
@@ -60,7 +60,7 @@ int ResponseFrame::Decode(uint8_t flags, const ReplyDescription* d) {
         break;  // consumed, nothing written
     }
   }
-  return 0;
+  return PARAGON_OK;
 }
 
 }  // namespace paragon

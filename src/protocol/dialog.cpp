@@ -1,7 +1,5 @@
 #include "protocol/dialog.h"
 
-#include "exports/export.h"
-#include "library.h"
 #include "platform/platform.h"
 
 namespace paragon {
@@ -17,15 +15,4 @@ int PARAGON_CDECL DefaultTimeoutDialog(void) {
       "- przerwa\xe6 (Anuluj)");
 }
 
-namespace {
-int SetDialog(TimeoutDialogFunc f) {
-  if (!f) return -1;
-  Lib().timeoutDialog = f;
-  return 0;
-}
-}  // namespace
-
 }  // namespace paragon
-
-PARAGON_DEFINE_TWINS(ResultCode, SetTimeoutDialogFunc, (TimeoutDialogFunc f), paragon::SetDialog,
-                     (f))

@@ -1,44 +1,43 @@
 #include "protocol/execute.h"
 
-#include "library.h"
 #include "port/status.h"
 
 namespace paragon {
 namespace {
 
-int RunCycle(RequestFrame& request, ResponseFrame& response, uint32_t limitMs) {
-  if (int r = request.Send(); r != 0) return r;
+int RunCycle(Link& link, uint32_t limitMs) {
+  RequestFrame& request = link.request;
+  ResponseFrame& response = link.response;
+  if (int r = request.Send(); r != PARAGON_OK) return r;
   const ReplyDescription* description;
   uint8_t flags;
   for (;;) {
     description = response.GetReplyDescription();
     flags = request.Flags();
     const int r = response.Receive(flags, description != nullptr, limitMs);
-    if (r == -22) {  // the user asked to send the same frame again
-      if (int s = request.Send(); s != 0) return s;
+    if (r == PARAGON_ERR_RESEND) {  // the user asked to send the same frame again
+      if (int s = request.Send(); s != PARAGON_OK) return s;
       continue;
     }
-    if (r != 0) return r;
+    if (r != PARAGON_OK) return r;
     break;
   }
   if (description) return response.Decode(flags, description);
   if ((flags & (frame_flags::kWait | frame_flags::kAlternate)) == frame_flags::kWait) {
     CashRegisterStatus status;
-    if (QueryCashRegisterStatus(&status) != 0 || status.Bit2 == 0) return -27;
+    if (QueryCashRegisterStatus(link.port, &status) != PARAGON_OK || status.Bit2 == 0) {
+      return PARAGON_ERR_NOT_CONFIRMED;
+    }
   }
-  return 0;
+  return PARAGON_OK;
 }
 
 }  // namespace
 
-int Cmd_Execute(RequestFrame& request, ResponseFrame& response, uint32_t limitMs) {
-  const int result = RunCycle(request, response, limitMs);
-  response.SetReplyDescription(nullptr);
+int Cmd_Execute(Link& link, uint32_t limitMs) {
+  const int result = RunCycle(link, limitMs);
+  link.response.SetReplyDescription(nullptr);
   return result;
-}
-
-int Execute(uint32_t limitMs) {
-  return Cmd_Execute(Lib().request, Lib().response, limitMs);
 }
 
 }  // namespace paragon

@@ -1,10 +1,9 @@
-// The command execution cycle and the timeout dialog.
+// The command execution cycle.
 #pragma once
 
 #include <cstdint>
 
-#include "protocol/request_frame.h"
-#include "protocol/response_frame.h"
+#include "protocol/link.h"
 
 namespace paragon {
 
@@ -12,11 +11,8 @@ namespace paragon {
 constexpr uint32_t kCommandLimitMs = 7000;
 constexpr uint32_t kReportLimitMs = 100000;
 
-// Send, wait, resend on the dialog's No, decode a data reply, confirm by ENQ. Clears the reply
-// description whenever it ends.
-int Cmd_Execute(RequestFrame& request, ResponseFrame& response, uint32_t limitMs);
-
-// What commands call: the process-wide frames.
-int Execute(uint32_t limitMs);
+// Sends the command set up in link.request, waits, resends on the dialog's No, decodes a data
+// reply, confirms by ENQ. Clears the reply description whenever it ends.
+int Cmd_Execute(Link& link, uint32_t limitMs);
 
 }  // namespace paragon

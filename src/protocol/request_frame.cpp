@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "library.h"
+#include "protocol/checksum.h"
 
 namespace paragon {
 namespace {
@@ -52,7 +52,7 @@ void RequestFrame::AppendAbsent(uint8_t type) {
 }
 
 int RequestFrame::Build(uint32_t capacity, uint8_t* target, uint32_t* length) const {
-  if (!target || !length) return -1;
+  if (!target || !length) return PARAGON_ERR_ARGUMENT;
   const bool alternate = flags_ & frame_flags::kAlternate;
   const bool checksum = flags_ & frame_flags::kRequestChecksum;
   // Fields before the code; the alternate framing always puts the code first.
@@ -65,7 +65,7 @@ int RequestFrame::Build(uint32_t capacity, uint8_t* target, uint32_t* length) co
     if (lengths_[i] < 0) continue;
     total += uint64_t(lengths_[i]) + (i + 1 == leading ? 0 : 1);
   }
-  if (total > capacity) return -29;
+  if (total > capacity) return PARAGON_ERR_FRAME_TOO_LONG;
 
   uint8_t* p = target;
   *p++ = kEsc;
@@ -95,32 +95,29 @@ int RequestFrame::Build(uint32_t capacity, uint8_t* target, uint32_t* length) co
     if (codeFollows) writeCode();
   }
   if (checksum) {
-    uint8_t sum = 0xFF;
-    for (const uint8_t* q = target + 2; q < p; ++q) sum ^= *q;
-    constexpr char kHex[] = "0123456789ABCDEF";
-    *p++ = uint8_t(kHex[sum >> 4]);
-    *p++ = uint8_t(kHex[sum & 15]);
+    const uint8_t sum = FrameChecksum(target + 2, p);
+    *p++ = uint8_t(kChecksumDigits[sum >> 4]);
+    *p++ = uint8_t(kChecksumDigits[sum & 15]);
   }
   *p++ = kEsc;
   *p++ = '\\';
   *length = uint32_t(p - target);
-  return 0;
+  return PARAGON_OK;
 }
 
 int RequestFrame::Send() {
-  SerialPort& port = Lib().port;
-  int result = -10;
-  if (port.IsOpen()) {
+  int result = PARAGON_ERR_NOT_OPEN;
+  if (port_.IsOpen()) {
     uint32_t length = 0;
-    result = Build(kCapacity, port.TxBuffer(), &length);
-    if (result == 0) {
-      port.PurgeInput();  // no stale byte may pass for the answer
-      result = port.Write(length, port.TxBuffer());
+    result = Build(kCapacity, port_.TxBuffer(), &length);
+    if (result == PARAGON_OK) {
+      port_.PurgeInput();  // no stale byte may pass for the answer
+      result = port_.Write(length, port_.TxBuffer());
     }
   }
   // The log line goes out whatever happened, so a failed send still shows in the log.
-  const int flushed = port.Log().IsOn() ? port.Log().FlushLine() : 0;
-  return result != 0 ? result : flushed;
+  const int flushed = port_.Log().IsOn() ? port_.Log().FlushLine() : PARAGON_OK;
+  return result != PARAGON_OK ? result : flushed;
 }
 
 int PARAGON_CDECL AmountToText(const void* source, char* buffer) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "paragon/paragon.h"
+#include "port/serial_port.h"
 #include "protocol/param_desc.h"
 
 namespace paragon {
@@ -18,14 +19,19 @@ class RequestFrame {
   // The converter's output buffer: 31 characters and the terminating zero.
   static constexpr size_t kAmountBufferSize = 32;
 
+  // Frames are sent on `port`; setting up a command clears `deviceError`.
+  RequestFrame(SerialPort& port, uint32_t& deviceError) : port_(port), deviceError_(deviceError) {}
+
   // Walks the descriptor table over the packed argument record and fills the field list.
-  // 0, -1, or a PARAM_ERR_* code OR-ed with the failing descriptor's index.
+  // PARAGON_OK, PARAGON_ERR_ARGUMENT, or a PARAM_ERR_* code OR-ed with the failing descriptor's
+  // index.
   int Setup(uint8_t flags, const char* code, uint32_t tableBytes, const ParamDesc* table,
             const void* args);
-  // 0, or -29 when the frame would exceed `capacity` (nothing written then); -1 for null
-  // pointers.
+  // PARAGON_OK, or PARAGON_ERR_FRAME_TOO_LONG when the frame would exceed `capacity` (nothing
+  // written then); PARAGON_ERR_ARGUMENT for null pointers.
   int Build(uint32_t capacity, uint8_t* target, uint32_t* length) const;
-  // Builds into TxBuffer, purges input, writes, flushes the log line. 0, -10, -29, -8, -7.
+  // Builds into TxBuffer, purges input, writes, flushes the log line. PARAGON_OK, or
+  // PARAGON_ERR_NOT_OPEN, _FRAME_TOO_LONG, _PORT_WRITE or _LOG_WRITE.
   int Send();
 
   uint8_t Flags() const { return flags_; }
@@ -43,6 +49,8 @@ class RequestFrame {
   void Append(const char* text, size_t length, uint8_t type);
   void AppendAbsent(uint8_t type);
 
+  SerialPort& port_;
+  uint32_t& deviceError_;
   uint8_t flags_ = 0;
   char code_[3] = {};
   uint32_t count_ = 0;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "library.h"
 #include "port/status.h"
+#include "protocol/checksum.h"
 
 namespace paragon {
 namespace {
@@ -17,16 +17,19 @@ constexpr uint32_t kChunk = 16;
 // Outcome of one step of the receiver: a final result, or (alternate framing) NAK and try again.
 constexpr int kRetry = 1;
 
-int HexDigit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Places in RxBuffer. Every frame opens with ESC 'P', so the body starts at the third byte and
+// the earliest possible closing '\' is the fifth.
+constexpr int kBodyStart = 2;
+constexpr int kEarliestFrameEnd = 4;
+// A frame end found from the fourteenth byte on may close bytes that followed a whole data reply
+// at once; an earlier frame end, before the last ESC '\', then closes the reply.
+constexpr int kEarliestTrailingEnd = 13;
+constexpr int kClosingLength = 2;  // ESC '\'
+constexpr int kChecksumLength = 2;
 
-// Index of the '\' of the last ESC '\' among buf[4..from], or -1.
+// Index of the '\' of the last ESC '\' among buf[kEarliestFrameEnd..from], or -1.
 int FindFrameEnd(const uint8_t* buf, int from) {
-  for (int i = from; i >= 4; --i) {
+  for (int i = from; i >= kEarliestFrameEnd; --i) {
     if (buf[i] == '\\' && buf[i - 1] == kEsc) return i;
   }
   return -1;
@@ -67,6 +70,12 @@ bool IsStandardSeparator(uint8_t b) {
   return b == '\r' || b == '/' || b == ';' || b == 0xFF;
 }
 
+// The command characters in bits 31-24 and 23-16, the printer's error number in bits 15-0.
+uint32_t DeviceErrorValue(const Confirmation& c) {
+  return uint32_t(uint8_t(c.code[0])) << 24 | uint32_t(uint8_t(c.code[1])) << 16 |
+         (uint32_t(c.error) & 0xFFFF);
+}
+
 }  // namespace
 
 int ResponseFrame::Receive(uint8_t flags, bool replyExpected, uint32_t limitMs) {
@@ -76,27 +85,27 @@ int ResponseFrame::Receive(uint8_t flags, bool replyExpected, uint32_t limitMs) 
   listen_ = (flags & (frame_flags::kAlternate | frame_flags::kListen)) ==
             (frame_flags::kAlternate | frame_flags::kListen);
   replyChecksum_ = flags & frame_flags::kReplyChecksum;
-  const int result = Lib().port.IsOpen() ? ReceiveFrame(replyExpected, limitMs) : -10;
-  const int flushed = Lib().port.Log().FlushLine();
-  return result != 0 ? result : flushed;
+  const int result =
+      port_.IsOpen() ? ReceiveFrame(replyExpected, limitMs) : int(PARAGON_ERR_NOT_OPEN);
+  const int flushed = port_.Log().FlushLine();
+  return result != PARAGON_OK ? result : flushed;
 }
 
 int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
-  SerialPort& port = Lib().port;
-  uint8_t* rx = port.RxBuffer();
+  uint8_t* rx = port_.RxBuffer();
   for (;;) {  // wait: entered at the start, after a skipped status byte and after a Yes
-    if (!wait_) return 0;
+    if (!wait_) return PARAGON_OK;
     int attempts = kAttempts;
     bool skipped = false;
     while (!skipped) {  // attempt: entered from the wait and after every NAK
       if (alternate_ && !listen_) {
-        if (attempts == 0) return -23;
+        if (attempts == 0) return PARAGON_ERR_ATTEMPTS;
         --attempts;
       }
-      if (port.ReadByte(limitMs, &rx[0]) != 0) {
-        const int answer = Lib().timeoutDialog();
+      if (port_.ReadByte(limitMs, &rx[0]) != PARAGON_OK) {
+        const int answer = timeoutDialog_();
         if (answer == platform::kAnswerYes) break;
-        return answer == platform::kAnswerNo ? -22 : -20;
+        return answer == platform::kAnswerNo ? PARAGON_ERR_RESEND : PARAGON_ERR_NO_ANSWER;
       }
       const uint8_t first = rx[0];
       if ((!alternate_ && first >= 0x70 && first <= 0x77) ||
@@ -106,89 +115,112 @@ int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
       }
       const int r = Collect(replyExpected);
       if (r != kRetry) return r;
-      (void)port.SendByte(control::kNak);
+      (void)port_.SendByte(control::kNak);
     }
   }
 }
 
+int ResponseFrame::Fault(int standardCode) const {
+  return alternate_ ? kRetry : standardCode;
+}
+
 int ResponseFrame::Collect(bool replyExpected) {
-  SerialPort& port = Lib().port;
-  uint8_t* rx = port.RxBuffer();
-  const uint32_t started = platform::TickMs();
-  auto fault = [&](int standardCode) { return alternate_ ? kRetry : standardCode; };
-  if (rx[0] != kEsc) return fault(-43);
-
+  started_ = platform::TickMs();
+  if (port_.RxBuffer()[0] != kEsc) return Fault(PARAGON_ERR_BAD_START);
   uint32_t held = 1;
-  auto readChunk = [&] {
-    uint32_t got = 0;
-    const uint32_t room = std::min(kChunk, SerialPort::kRxBufferSize - held);
-    if (port.Read(room, &got, rx + held) != 0) got = 0;
-    return got;
-  };
-  bool firstChunk = true;
   int end = -1;  // index of the closing '\'
-  while (end < 0) {
-    const uint32_t got = readChunk();
-    if (!listen_ && platform::TickMs() - started > kFrameTimeMs) return fault(-21);
-    if (got == 0) continue;
-    held += got;
-    if (firstChunk) {
-      firstChunk = false;
-      if (rx[1] != 'P') return fault(-43);
-    }
-    if (held <= 4) continue;
-    end = FindFrameEnd(rx, int(held) - 1);
-    if (end < 0 && held == SerialPort::kRxBufferSize) return fault(-28);
-  }
-
-  if (!alternate_ && replyExpected) {
-    // A data reply may be followed at once by more bytes: take it up to its own end.
-    if (held < SerialPort::kRxBufferSize) held += readChunk();
-    end = FindFrameEnd(rx, int(held) - 1);
-    if (end >= 13) {
-      const int earlier = FindFrameEnd(rx, int(held) - 3);
-      if (earlier >= 0 && earlier < end) end = earlier;
-    }
-  }
-
+  if (int r = ReadToFrameEnd(&held, &end); r != PARAGON_OK) return r;
+  if (!alternate_ && replyExpected) CutAtFirstFrameEnd(&held, &end);
   const int closingEsc = end - 1;
   int dataEnd = closingEsc;  // exclusive
-  if (replyChecksum_) {
-    const int hi = HexDigit(rx[closingEsc - 2]);
-    const int lo = HexDigit(rx[closingEsc - 1]);
-    if (hi < 0 || lo < 0) return fault(-51);
-    uint8_t sum = 0xFF;
-    for (int i = 2; i < closingEsc - 2; ++i) sum ^= rx[i];
-    if (sum != uint8_t(hi * 16 + lo)) return fault(-24);
-    dataEnd = closingEsc - 2;
+  if (int r = CheckChecksum(closingEsc, &dataEnd); r != PARAGON_OK) return r;
+  TerminateData(closingEsc, dataEnd);
+  return ReadBody(closingEsc, dataEnd, replyExpected);
+}
+
+uint32_t ResponseFrame::ReadChunk(uint32_t held) {
+  uint32_t got = 0;
+  const uint32_t room = std::min(kChunk, SerialPort::kRxBufferSize - held);
+  if (port_.Read(room, &got, port_.RxBuffer() + held) != PARAGON_OK) got = 0;
+  return got;
+}
+
+int ResponseFrame::ReadToFrameEnd(uint32_t* held, int* end) {
+  const uint8_t* rx = port_.RxBuffer();
+  bool firstChunk = true;
+  while (*end < 0) {
+    const uint32_t got = ReadChunk(*held);
+    if (!listen_ && platform::TickMs() - started_ > kFrameTimeMs) {
+      return Fault(PARAGON_ERR_INCOMPLETE);
+    }
+    if (got == 0) continue;
+    *held += got;
+    if (firstChunk) {
+      firstChunk = false;
+      if (rx[1] != 'P') return Fault(PARAGON_ERR_BAD_START);
+    }
+    if (*held <= uint32_t(kEarliestFrameEnd)) continue;
+    *end = FindFrameEnd(rx, int(*held) - 1);
+    if (*end < 0 && *held == SerialPort::kRxBufferSize) return Fault(PARAGON_ERR_OVERFLOW);
   }
+  return PARAGON_OK;
+}
+
+void ResponseFrame::CutAtFirstFrameEnd(uint32_t* held, int* end) {
+  const uint8_t* rx = port_.RxBuffer();
+  if (*held < SerialPort::kRxBufferSize) *held += ReadChunk(*held);
+  const int last = int(*held) - 1;
+  *end = FindFrameEnd(rx, last);
+  if (*end >= kEarliestTrailingEnd) {
+    const int earlier = FindFrameEnd(rx, last - kClosingLength);
+    if (earlier >= 0 && earlier < *end) *end = earlier;
+  }
+}
+
+int ResponseFrame::CheckChecksum(int closingEsc, int* dataEnd) {
+  if (!replyChecksum_) return PARAGON_OK;
+  const uint8_t* rx = port_.RxBuffer();
+  const int digits = closingEsc - kChecksumLength;
+  const int hi = ChecksumDigitValue(rx[digits]);
+  const int lo = ChecksumDigitValue(rx[digits + 1]);
+  if (hi < 0 || lo < 0) return Fault(PARAGON_ERR_CHECKSUM_DIGITS);
+  if (FrameChecksum(rx + kBodyStart, rx + digits) != uint8_t(hi * 16 + lo)) {
+    return Fault(PARAGON_ERR_CHECKSUM);
+  }
+  *dataEnd = digits;
+  return PARAGON_OK;
+}
+
+void ResponseFrame::TerminateData(int closingEsc, int dataEnd) {
   // The splitter stops at the terminator after the data: ESC in the standard framing (a last
   // field without separator is closed by it), a zero byte in the alternate one.
+  uint8_t* rx = port_.RxBuffer();
   if (alternate_) {
     rx[dataEnd] = 0;
   } else if (dataEnd == closingEsc || !IsStandardSeparator(rx[dataEnd - 1])) {
     rx[dataEnd] = kEsc;
   }
+}
 
-  const uint8_t* body = rx + 2;
-  const uint8_t* bodyEnd = rx + closingEsc;
+int ResponseFrame::ReadBody(int closingEsc, int dataEnd, bool replyExpected) {
+  const uint8_t* rx = port_.RxBuffer();
+  const uint8_t* body = rx + kBodyStart;
   Confirmation confirmation;
-  if (ParseConfirmation(body, bodyEnd, alternate_, &confirmation)) {
+  if (ParseConfirmation(body, rx + closingEsc, alternate_, &confirmation)) {
     if (confirmation.error != 0) {
-      Lib().deviceError = uint32_t(uint8_t(confirmation.code[0])) << 24 |
-                          uint32_t(uint8_t(confirmation.code[1])) << 16 |
-                          (uint32_t(confirmation.error) & 0xFFFF);
-      return -25;
+      deviceError_ = DeviceErrorValue(confirmation);
+      return PARAGON_ERR_DEVICE;
     }
-    return !alternate_ && replyExpected ? -27 : 0;
+    return !alternate_ && replyExpected ? PARAGON_ERR_NOT_CONFIRMED : PARAGON_OK;
   }
-  if (!replyExpected) return fault(-26);
+  if (!replyExpected) return Fault(PARAGON_ERR_UNEXPECTED_DATA);
 
   const uint8_t* p = body;
   if (!alternate_) {
+    // The standard framing's leading number has one to three digits.
     const int digits = std::isdigit(body[2]) ? 3 : std::isdigit(body[1]) ? 2 : 1;
     const uint8_t* numberEnd = body + digits;
-    if (!ParseInt(p, numberEnd, &replyNumber_)) return -50;
+    if (!ParseInt(p, numberEnd, &replyNumber_)) return PARAGON_ERR_NO_LEADING_NUMBER;
     p = numberEnd;
   }
   replyCode_[0] = char(p[0]);
@@ -201,14 +233,14 @@ int ResponseFrame::Collect(bool replyExpected) {
 int ResponseFrame::Split(const uint8_t* data, uint32_t length) {
   // The search may pass `length` up to the terminator placed after the data, but never the end
   // of the buffer the data lives in.
-  const uint8_t* rx = Lib().port.RxBuffer();
+  const uint8_t* rx = port_.RxBuffer();
   const bool inRx = rx && data >= rx && data + length <= rx + SerialPort::kRxBufferSize;
   return SplitWithin(data, length, inRx ? rx + SerialPort::kRxBufferSize : data + length);
 }
 
 int ResponseFrame::SplitWithin(const uint8_t* data, uint32_t length, const uint8_t* limit) {
   fieldCount_ = 0;
-  Lib().deviceError = 0;
+  deviceError_ = 0;
   data_ = data;
   dataLength_ = length;
   uint32_t pos = 0;
@@ -216,11 +248,11 @@ int ResponseFrame::SplitWithin(const uint8_t* data, uint32_t length, const uint8
     const uint8_t* start = data + pos;
     const uint8_t* q = start;
     while (q < limit && *q != 0 && SeparatorClass(*q) < 0) ++q;
-    if (q == limit || *q == 0) return int32_t(0xD0000000u);
+    if (q == limit || *q == 0) return PARAM_ERR_FORMAT;
     AppendField(start, uint32_t(q - start), uint8_t(SeparatorClass(*q)));
     pos = uint32_t(q - data) + 1;
   }
-  return 0;
+  return PARAGON_OK;
 }
 
 int ResponseFrame::SeparatorClass(uint8_t b) const {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "paragon/paragon.h"
+#include "port/serial_port.h"
+#include "protocol/dialog.h"
 #include "protocol/param_desc.h"
 
 namespace paragon {
@@ -25,15 +28,23 @@ constexpr uint8_t kClosingFieldClass = 10;
 
 class ResponseFrame {
  public:
-  // 0 or a negative code; writes out the traffic log's pending line at the end.
+  // Replies are read from `port`; an error frame is recorded in `deviceError`, and splitting a
+  // data reply clears it.
+  ResponseFrame(SerialPort& port, uint32_t& deviceError) : port_(port), deviceError_(deviceError) {}
+
+  // PARAGON_OK or a PARAGON_ERR_* code; writes out the traffic log's pending line at the end.
   int Receive(uint8_t flags, bool replyExpected, uint32_t limitMs);
-  // 0, or 0xD0000000 when a field ends in a byte that is no separator of the framing in use.
+  // PARAGON_OK, or PARAM_ERR_FORMAT when a field ends in a byte that is no separator of the
+  // framing in use.
   int Split(const uint8_t* data, uint32_t length);
   // Split with an explicit end of the storage the data lives in; the field search never passes
   // `limit`.
   int SplitWithin(const uint8_t* data, uint32_t length, const uint8_t* limit);
   void ReplaceFieldText(uint32_t index, const char* text);
   int Decode(uint8_t flags, const ReplyDescription* description);
+
+  // Asked when the printer stays silent: 6 wait again, 7 resend, anything else give up.
+  void SetTimeoutDialog(TimeoutDialogFunc dialog) { timeoutDialog_ = dialog; }
 
   void SetReplyDescription(const ReplyDescription* description) { description_ = description; }
   const ReplyDescription* GetReplyDescription() const { return description_; }
@@ -49,11 +60,28 @@ class ResponseFrame {
 
  private:
   int ReceiveFrame(bool replyExpected, uint32_t limitMs);
-  // Assembles one frame after its first byte; kRetry asks for a NAK and a new attempt.
+  // Assembles one frame after its first byte and reads what it says; kRetry asks for a NAK and
+  // a new attempt. The steps below return the same.
   int Collect(bool replyExpected);
+  // Reads chunks after the first byte until a frame end is held; `end` is the closing ''.
+  int ReadToFrameEnd(uint32_t* held, int* end);
+  uint32_t ReadChunk(uint32_t held);
+  // A data reply may be followed at once by more bytes: takes it up to its own end.
+  void CutAtFirstFrameEnd(uint32_t* held, int* end);
+  // Checks the reply checksum before the closing ESC, moving `dataEnd` before its digits.
+  int CheckChecksum(int closingEsc, int* dataEnd);
+  // Marks the data's end for the splitter.
+  void TerminateData(int closingEsc, int dataEnd);
+  // The body read as a confirmation or as a data reply, split into fields.
+  int ReadBody(int closingEsc, int dataEnd, bool replyExpected);
+  int Fault(int standardCode) const;
   int SeparatorClass(uint8_t b) const;
   void AppendField(const uint8_t* text, uint32_t length, uint8_t fieldClass);
 
+  SerialPort& port_;
+  uint32_t& deviceError_;
+  TimeoutDialogFunc timeoutDialog_ = DefaultTimeoutDialog;
+  uint32_t started_ = 0;
   bool wait_ = false, alternate_ = false, listen_ = false, replyChecksum_ = false;
   char replyCode_[3] = {};
   int32_t replyNumber_ = 0;

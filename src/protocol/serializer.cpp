@@ -2,7 +2,6 @@
 #include <charconv>
 #include <cstring>
 
-#include "library.h"
 #include "platform/platform.h"
 #include "protocol/request_frame.h"
 
@@ -87,7 +86,7 @@ class Serializer {
   int Walk(const ParamDesc& d, bool* leading) {
     const uint8_t type = d.type & 0x0F;
     const uint8_t over = d.type & 0xF0;
-    if (type > PT_TEXTS_FF) return 0;  // no slot: cursor and leading run stay as they are
+    if (type > PT_TEXTS_FF) return PARAGON_OK;  // no slot: cursor and leading run stay as they are
     if (type != PT_BYTE && type != PT_BYTES) *leading = false;
     switch (type) {
       case PT_BYTE: {
@@ -96,7 +95,7 @@ class Serializer {
         if (!InRange(value, uint8_t(d.limitA), uint8_t(d.limitB))) return PARAM_ERR_RANGE;
         AppendNumber(value, over);
         if (*leading) ++frame_.codePosition_;
-        return 0;
+        return PARAGON_OK;
       }
       case PT_INT: {
         int32_t value;
@@ -105,7 +104,7 @@ class Serializer {
           return PARAM_ERR_RANGE;
         }
         AppendNumber(value, over | 2);
-        return 0;
+        return PARAGON_OK;
       }
       case PT_AMOUNT: {
         AmountArg amount;
@@ -179,7 +178,7 @@ class Serializer {
         }
       }
     }
-    return 0;
+    return PARAGON_OK;
   }
 
   template <typename T>
@@ -192,19 +191,19 @@ class Serializer {
   int Text(const char* text, const ParamDesc& d, uint8_t typeByte) {
     if (!text) {
       frame_.AppendAbsent(typeByte);
-      return 0;
+      return PARAGON_OK;
     }
     size_t length;
     if (!memory_.TextLength(text, &length)) return PARAM_ERR_ACCESS;
     if (d.maxLength != 0 && length > d.maxLength) return PARAM_ERR_LENGTH;
     frame_.Append(text, length, typeByte);
-    return 0;
+    return PARAGON_OK;
   }
 
   int Amount(const AmountArg& amount, const ParamDesc& d, uint8_t typeByte) {
     if (!amount.source) {
       frame_.AppendAbsent(typeByte);
-      return 0;
+      return PARAGON_OK;
     }
     const char* text;
     size_t length;
@@ -247,7 +246,7 @@ class Serializer {
       }
     }
     frame_.Append(text, length, typeByte);
-    return 0;
+    return PARAGON_OK;
   }
 
   RequestFrame& frame_;
@@ -259,15 +258,15 @@ int RequestFrame::Setup(uint8_t flags, const char* code, uint32_t tableBytes,
                         const ParamDesc* table, const void* args) {
   flags_ = flags;
   Clear();
-  Lib().deviceError = 0;
-  if (!code || code[0] == '\0' || code[1] == '\0' || code[2] != '\0') return -1;
+  deviceError_ = 0;
+  if (!code || code[0] == '\0' || code[1] == '\0' || code[2] != '\0') return PARAGON_ERR_ARGUMENT;
   code_[0] = code[0];
   code_[1] = code[1];
   code_[2] = '\0';
 
   const uint32_t n = tableBytes / sizeof(ParamDesc);
-  if (n == 0) return 0;
-  if (!table) return -1;
+  if (n == 0) return PARAGON_OK;
+  if (!table) return PARAGON_ERR_ARGUMENT;
 
   Serializer serializer(*this, static_cast<const uint8_t*>(args));
   // One-byte numbers before the first other parameter go before the code, in the standard
@@ -278,7 +277,7 @@ int RequestFrame::Setup(uint8_t flags, const char* code, uint32_t tableBytes,
     std::memcpy(&d, &table[i], sizeof d);
     if (int error = serializer.Walk(d, &leading)) return error | int32_t(i);
   }
-  return 0;
+  return PARAGON_OK;
 }
 
 }  // namespace paragon

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "protocol/execute.h"
 #include "pty.h"
@@ -25,8 +25,8 @@ TEST(CommandCyclePty, FeedCommandIsSentConfirmedAndCheckedByEnq) {
     pty.Send("\x64");
   });
   const uint8_t lines = 3;
-  ASSERT_EQ(Lib().request.Setup(0x05, "#l", sizeof kOneByte, kOneByte, &lines), 0);
-  EXPECT_EQ(Execute(kCommandLimitMs), 0);
+  ASSERT_EQ(Lib().link.request.Setup(0x05, "#l", sizeof kOneByte, kOneByte, &lines), 0);
+  EXPECT_EQ(Cmd_Execute(Lib().link, kCommandLimitMs), 0);
   device.join();
   EXPECT_EQ(frame, "\x1bP3#l83\x1b\\");
   EXPECT_EQ(enq, "\x05");

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty.h"
 
@@ -45,7 +45,7 @@ TEST(LogView, ShowsTheTrafficLogLive) {
   }
 
   Pty pty;
-  Lib().port.Log().CloseLiveLog();  // connect afresh, to this viewer
+  Lib().link.port.Log().CloseLiveLog();  // connect afresh, to this viewer
   ASSERT_EQ(Port_LoggingStart(file.c_str()), 0);
   ASSERT_EQ(Port_Open(pty.path().c_str(), 9600), 0);
   ASSERT_EQ(Send_BEL(), 0);
@@ -54,7 +54,7 @@ TEST(LogView, ShowsTheTrafficLogLive) {
   kill(viewer, SIGTERM);
   int status = 0;
   waitpid(viewer, &status, 0);
-  Lib().port.Log().CloseLiveLog();
+  Lib().link.port.Log().CloseLiveLog();
   unsetenv("XDG_RUNTIME_DIR");
 
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty.h"
 
@@ -41,7 +41,7 @@ TEST_F(PtyLinkTest, ReadEndsTwentyMillisecondsAfterTheLastByte) {
   uint8_t buf[16];
   uint32_t got = 0;
   const auto start = Clock::now();
-  ASSERT_EQ(Lib().port.Read(16, &got, buf), 0);
+  ASSERT_EQ(Lib().link.port.Read(16, &got, buf), 0);
   const long elapsed = MsSince(start);
   EXPECT_EQ(got, 9u);
   EXPECT_GE(elapsed, 18);
@@ -51,7 +51,7 @@ TEST_F(PtyLinkTest, ReadEndsTwentyMillisecondsAfterTheLastByte) {
 TEST_F(PtyLinkTest, ReadByteGivesUpAfterItsLimit) {
   uint8_t byte;
   const auto start = Clock::now();
-  EXPECT_EQ(Lib().port.ReadByte(300, &byte), -20);
+  EXPECT_EQ(Lib().link.port.ReadByte(300, &byte), -20);
   const long elapsed = MsSince(start);
   EXPECT_GE(elapsed, 295);
   EXPECT_LT(elapsed, 600);

@@ -12,9 +12,9 @@ class ExecuteTest : public ProtocolTest {
  protected:
   int Command(uint8_t flags, const char* code = "#l", uint8_t value = 3) {
     value_ = value;
-    if (int r = Lib().request.Setup(flags, code, sizeof kOneByte, kOneByte, &value_); r != 0)
+    if (int r = Lib().link.request.Setup(flags, code, sizeof kOneByte, kOneByte, &value_); r != 0)
       return r;
-    return Execute(kCommandLimitMs);
+    return Cmd_Execute(Lib().link, kCommandLimitMs);
   }
   uint8_t value_ = 0;
 };
@@ -89,19 +89,19 @@ TEST_F(ExecuteTest, DataReplyIsDecodedAndTheDescriptionClearedWhateverHappens) {
   static constexpr uint8_t kTypes[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0xF0};
   ReplyDescription d{kTypes, 6, clock};
   value_ = 0;
-  ASSERT_EQ(Lib().request.Setup(0x04, "#c", sizeof kOneByte, kOneByte, &value_), 0);
+  ASSERT_EQ(Lib().link.request.Setup(0x04, "#c", sizeof kOneByte, kOneByte, &value_), 0);
   response().SetReplyDescription(&d);
   wire.AnswerNextWrite(Frame("1#c8;5;23;12;30;15"), 50);
-  EXPECT_EQ(Execute(kCommandLimitMs), 0);
+  EXPECT_EQ(Cmd_Execute(Lib().link, kCommandLimitMs), 0);
   EXPECT_EQ(std::vector<uint8_t>(clock, clock + 6), (std::vector<uint8_t>{8, 5, 23, 12, 30, 15}));
   EXPECT_EQ(wire.writes.size(), 1u) << "a data reply confirms the command by itself";
   EXPECT_EQ(response().GetReplyDescription(), nullptr);
 
   // A send that fails still clears it: the next command expects no data.
-  ASSERT_EQ(Lib().request.Setup(0x04, "#c", sizeof kOneByte, kOneByte, &value_), 0);
+  ASSERT_EQ(Lib().link.request.Setup(0x04, "#c", sizeof kOneByte, kOneByte, &value_), 0);
   response().SetReplyDescription(&d);
   ASSERT_EQ(Port_Close(), 0);
-  EXPECT_EQ(Execute(kCommandLimitMs), -10);
+  EXPECT_EQ(Cmd_Execute(Lib().link, kCommandLimitMs), -10);
   EXPECT_EQ(response().GetReplyDescription(), nullptr);
 }
 

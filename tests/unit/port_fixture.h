@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
 
@@ -21,7 +21,7 @@ class WireTest : public ::testing::Test {
 class OpenPortTest : public WireTest {
  protected:
   void SetUp() override { ASSERT_EQ(Port_Open("COM1", 9600), 0); }
-  SerialPort& port() { return Lib().port; }
+  SerialPort& port() { return Lib().link.port; }
 };
 
 }  // namespace paragon::testing

@@ -2,9 +2,9 @@
 // a scripted timeout dialog.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
+#include "frame_bytes.h"
 #include "port_fixture.h"
 #include "scripted_dialog.h"
 
@@ -12,15 +12,7 @@ namespace paragon::testing {
 
 // ESC 'P' body [checksum digits] ESC '\'.
 inline std::string Frame(const std::string& body, bool checksum = false) {
-  std::string f = "\x1bP" + body;
-  if (checksum) {
-    unsigned sum = 0xFF;
-    for (unsigned char c : body) sum ^= c;
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", sum & 0xFF);
-    f += digits;
-  }
-  return f + "\x1b\\";
+  return FrameBytes(body, checksum);
 }
 
 class ProtocolTest : public OpenPortTest {
@@ -29,7 +21,7 @@ class ProtocolTest : public OpenPortTest {
     OpenPortTest::SetUp();
     ASSERT_TRUE(ScriptedDialog::Install());
   }
-  ResponseFrame& response() { return Lib().response; }
+  ResponseFrame& response() { return Lib().link.response; }
 };
 
 }  // namespace paragon::testing

@@ -56,13 +56,13 @@ TEST_F(ReceiptCommandsTest, EachCommandSendsItsFrame) {
       {"LBTRSHDR none", [] { return LBTRSHDR(0); }, Request("0$h")},
       {"LBTRSHDR most", [] { return LBTRSHDR(80); }, Request("80$h")},
       {"LBTRSHDR low byte", [] { return LBTRSHDR(0x103); }, Request("3$h")},
-      {"TrsHdrExt", [&] { return TrsHdrExt(&header); }, Request("10;3$hE1\rE2\rE3\r")},
+      {"TrsHdrExt", [&] { return TrsHdrExt(Lib().link, &header); }, Request("10;3$hE1\rE2\rE3\r")},
 
       {"LBTRSLN", [&] { return LBTRSLN(&line); }, "\x1bP1;0$lCHLEB\r1\rA/2.50/2.50/0/8D\x1b\\",
        [&] { return p_LBTRSLN(&line); }},
       {"O_LBTRSLN", [&] { return O_LBTRSLN(&line); }, "\x1bP1;0$lCHLEB\r1\rA/2.50/2.50/92\x1b\\",
        [&] { return p_O_LBTRSLN(&line); }},
-      {"TrsLine without zero discount", [&] { return TrsLine(&line, false); },
+      {"TrsLine without zero discount", [&] { return TrsLine(Lib().link, &line, false); },
        Request("1;0$lCHLEB\r1\rA/2.50/2.50/")},
       {"LBTRSLN discounted", [&] { return LBTRSLN(&discounted); },
        Request("1;2$lCHLEB\r1\rA/2.50/2.50/1.00/")},
@@ -80,7 +80,7 @@ TEST_F(ReceiptCommandsTest, EachCommandSendsItsFrame) {
       {"LBDEPSTR_M", [&] { return LBDEPSTR_M(&deposit); }, Request("11$d0.50/12\r2\r"),
        [&] { return p_LBDEPSTR_M(&deposit); }},
       {"LBDEP_P amount only", [&] { return LBDEP_P(&bare); }, Request("6$d0.50/")},
-      {"TrsDeposit", [&] { return TrsDeposit(10, &deposit); }, Request("10$d0.50/12\r2\r")},
+      {"TrsDeposit", [&] { return TrsDeposit(Lib().link, 10, &deposit); }, Request("10$d0.50/12\r2\r")},
 
       {"LBTREXITCAN", [] { return LBTREXITCAN(nullptr, nullptr); }, "\x1bP0$e8E\x1b\\",
        [] { return p_LBTREXITCAN(nullptr, nullptr); }},
@@ -91,7 +91,7 @@ TEST_F(ReceiptCommandsTest, EachCommandSendsItsFrame) {
        Request("1;5;2;1;2;0$eK1\rL1\rL2\r\r20.00/15.00/5.5/")},
       {"LBTREXIT_A", [&] { return LBTREXIT_A(&exitShort); }, Request("1;5$eK1\r20.00/15.00/")},
       {"O_LBTREXIT", [] { return O_LBTREXIT(); }, Request("0$e"), [] { return p_O_LBTREXIT(); }},
-      {"TrsExitExt", [&] { return TrsExitExt(&exitExt); },
+      {"TrsExitExt", [&] { return TrsExitExt(Lib().link, &exitExt); },
        Request("1;5;1;1$eK1\rL1\r20.00/15.00/")},
   });
 }
@@ -101,9 +101,9 @@ TEST_F(ReceiptCommandsTest, TrsExitFullLeavesOutWhatIsNotUsed) {
   all.lineCount = 3;
   all.discountKind = 1;
   ExpectSent({
-      {"no lines, no discount", [&] { return TrsExitFull(&exitFull); },
+      {"no lines, no discount", [&] { return TrsExitFull(Lib().link, &exitFull); },
        Request("1;5;0;1;0;0$eK1\r20.00/15.00/")},
-      {"everything", [&] { return TrsExitFull(&all); },
+      {"everything", [&] { return TrsExitFull(Lib().link, &all); },
        Request("1;5;3;1;1;0$eK1\rL1\rL2\rL3\r20.00/15.00/1.00/")},
   });
 }
@@ -111,14 +111,14 @@ TEST_F(ReceiptCommandsTest, TrsExitFullLeavesOutWhatIsNotUsed) {
 TEST_F(ReceiptCommandsTest, EveryCommandWaitsSevenSeconds) {
   HeaderExtArgs header{1, 0, nullptr, nullptr, nullptr};
   ExpectLimit([] { return LBTRSHDR(1); }, "$h", 7000);
-  ExpectLimit([&] { return TrsHdrExt(&header); }, "$h", 7000);
+  ExpectLimit([&] { return TrsHdrExt(Lib().link, &header); }, "$h", 7000);
   ExpectLimit([&] { return LBTRSLN(&line); }, "$l", 7000);
   ExpectLimit([&] { return LBDEPSTR_M(&deposit); }, "$d", 7000);
   ExpectLimit([] { return LBTREXITCAN(nullptr, nullptr); }, "$e", 7000);
   ExpectLimit([&] { return LBTREXIT(&exitFull); }, "$e", 7000);
   ExpectLimit([&] { return LBTREXIT_A(&exitShort); }, "$e", 7000);
-  ExpectLimit([&] { return TrsExitExt(&exitExt); }, "$e", 7000);
-  ExpectLimit([&] { return TrsExitFull(&exitFull); }, "$e", 7000);
+  ExpectLimit([&] { return TrsExitExt(Lib().link, &exitExt); }, "$e", 7000);
+  ExpectLimit([&] { return TrsExitFull(Lib().link, &exitFull); }, "$e", 7000);
   ExpectLimit([] { return O_LBTREXIT(); }, "$e", 7000);
 }
 
@@ -138,7 +138,7 @@ TEST_F(ReceiptCommandsTest, CommandsRewriteOnlyTheDescribedFieldsOfTheCallersRec
     if (used < 3) expected.extraLine3 = nullptr;
     if (used < 2) expected.extraLine2 = nullptr;
     if (used < 1) expected.extraLine1 = nullptr;
-    (void)TrsHdrExt(&header);
+    (void)TrsHdrExt(Lib().link, &header);
     ExpectRecord(header, expected);
 
     AcceptNext("$e");
@@ -148,7 +148,7 @@ TEST_F(ReceiptCommandsTest, CommandsRewriteOnlyTheDescribedFieldsOfTheCallersRec
     if (used < 3) extExpected.line3 = nullptr;
     if (used < 2) extExpected.line2 = nullptr;
     if (used < 1) extExpected.line1 = nullptr;
-    (void)TrsExitExt(&ext);
+    (void)TrsExitExt(Lib().link, &ext);
     ExpectRecord(ext, extExpected);
   }
 
@@ -179,7 +179,7 @@ TEST_F(ReceiptCommandsTest, CommandsRewriteOnlyTheDescribedFieldsOfTheCallersRec
     expected = internal;
     expected.line2 = expected.line3 = nullptr;
     if (discountKind == 0) expected.discount = {nullptr, nullptr};
-    (void)TrsExitFull(&internal);
+    (void)TrsExitFull(Lib().link, &internal);
     ExpectRecord(internal, expected);
   }
 }
@@ -205,19 +205,19 @@ TEST_F(ReceiptCommandsTest, RefusalsSendNothing) {
       {"TrsHdrExt 49 lines",
        [] {
          HeaderExtArgs a{49, 0, nullptr, nullptr, nullptr};
-         return TrsHdrExt(&a);
+         return TrsHdrExt(Lib().link, &a);
        },
        PARAM_ERR_RANGE | 0},
       {"TrsHdrExt 4 extra lines",
        [] {
          HeaderExtArgs a{1, 4, "E1", "E2", "E3"};
-         return TrsHdrExt(&a);
+         return TrsHdrExt(Lib().link, &a);
        },
        PARAM_ERR_RANGE | 1},
       {"TrsHdrExt extra line of 41",
        [&] {
          HeaderExtArgs a{1, 1, name41.c_str(), nullptr, nullptr};
-         return TrsHdrExt(&a);
+         return TrsHdrExt(Lib().link, &a);
        },
        PARAM_ERR_LENGTH | 2},
 
@@ -280,7 +280,7 @@ TEST_F(ReceiptCommandsTest, RefusalsSendNothing) {
        [this] {
          ExitExtArgs a = exitExt;
          a.code = "K123";
-         return TrsExitExt(&a);
+         return TrsExitExt(Lib().link, &a);
        },
        PARAM_ERR_LENGTH | 4},
   });

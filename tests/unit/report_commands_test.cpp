@@ -115,7 +115,7 @@ TEST_F(ReportCommandsTest, ReportsWaitAHundredSecondsCashCommandsSeven) {
   ExpectLimit(
       [] {
         DbRepArgs end{2, nullptr, nullptr, nullptr, nullptr};
-        return commands::DbRep(&end, nullptr);
+        return commands::DbRep(Lib().link, &end, nullptr);
       },
       "#b", 7000);
 }
@@ -239,7 +239,7 @@ class DbRepTest : public CommandTest {
 TEST_F(DbRepTest, TestPassesTheReplyByteAndDropsTheIds) {
   DbRepArgs args{1, "CHLEB", "A", "AB", "CD"};
   ReplyNext("1");
-  EXPECT_EQ(commands::DbRep(&args, &reply), 0);
+  EXPECT_EQ(commands::DbRep(Lib().link, &args, &reply), 0);
   EXPECT_EQ(wire.writes, (std::vector<std::string>{Request("1#bCHLEB\rA/")}))
       << "the reply confirms the command: no ENQ";
   EXPECT_EQ(reply, 1);
@@ -255,7 +255,7 @@ TEST_F(DbRepTest, StartAndMode4SendTheModeAloneAndKeepTheReplyToThemselves) {
     wire.ClearWritten();
     DbRepArgs args{mode, "CHLEB", "A", "AB", "CD"};
     ReplyNext("7");
-    EXPECT_EQ(commands::DbRep(&args, &reply), 0);
+    EXPECT_EQ(commands::DbRep(Lib().link, &args, &reply), 0);
     EXPECT_EQ(wire.writes, (std::vector<std::string>{Request(std::to_string(mode) + "#b")}));
     EXPECT_EQ(reply, 0xAA);
     EXPECT_EQ((std::vector<const char*>{args.name, args.vatLetter, args.shortId, args.longId}),
@@ -264,19 +264,19 @@ TEST_F(DbRepTest, StartAndMode4SendTheModeAloneAndKeepTheReplyToThemselves) {
   // The convenience layer's start passes no reply byte at all.
   DbRepArgs start{0, nullptr, nullptr, nullptr, nullptr};
   ReplyNext("0");
-  EXPECT_EQ(commands::DbRep(&start, nullptr), 0);
+  EXPECT_EQ(commands::DbRep(Lib().link, &start, nullptr), 0);
 }
 
 TEST_F(DbRepTest, EndAndMode3AreConfirmedByEnqAndSendWhatTheyAreGiven) {
   DbRepArgs end{2, nullptr, nullptr, "AB", "CD"};
   AcceptNext("#b");
-  EXPECT_EQ(commands::DbRep(&end, &reply), 0);
+  EXPECT_EQ(commands::DbRep(Lib().link, &end, &reply), 0);
   EXPECT_EQ(wire.writes, (std::vector<std::string>{Request("2#bAB\rCD\r"), "\x05"}));
 
   wire.ClearWritten();
   DbRepArgs passed{3, "X", "b", "AB", nullptr};  // no pair check outside mode 2
   AcceptNext("#b");
-  EXPECT_EQ(commands::DbRep(&passed, &reply), 0);
+  EXPECT_EQ(commands::DbRep(Lib().link, &passed, &reply), 0);
   EXPECT_EQ(wire.writes, (std::vector<std::string>{Request("3#bX\rb/AB\r"), "\x05"}));
   EXPECT_STREQ(passed.shortId, "AB");
   EXPECT_EQ(reply, 0xAA);
@@ -296,7 +296,7 @@ TEST_F(DbRepTest, AMissingOrBadReplyLeavesTheReplyByteAlone) {
   for (const Case& c : cases) {
     DbRepArgs args{1, "CHLEB", "A", nullptr, nullptr};
     wire.AnswerNextWrite(c.answer, 20);
-    EXPECT_EQ(commands::DbRep(&args, &reply), c.result) << c.what;
+    EXPECT_EQ(commands::DbRep(Lib().link, &args, &reply), c.result) << c.what;
     EXPECT_EQ(reply, 0xAA) << c.what;
   }
 }
@@ -318,11 +318,11 @@ TEST_F(DbRepTest, RefusalsSendNothingAndLeaveNoReplyExpected) {
   };
   for (Case& c : cases) {
     response().SetReplyDescription(&stale);
-    EXPECT_EQ(commands::DbRep(&c.args, &reply), c.result) << c.what;
+    EXPECT_EQ(commands::DbRep(Lib().link, &c.args, &reply), c.result) << c.what;
     EXPECT_TRUE(wire.written.empty()) << c.what;
     EXPECT_EQ(response().GetReplyDescription(), nullptr) << c.what;
   }
-  EXPECT_EQ(commands::DbRep(nullptr, &reply), PARAM_ERR_ACCESS);
+  EXPECT_EQ(commands::DbRep(Lib().link, nullptr, &reply), PARAM_ERR_ACCESS);
   EXPECT_EQ(reply, 0xAA);
 }
 

@@ -1,5 +1,5 @@
 // RequestFrame::Build and RequestFrame::Send: frame bytes, separators, checksum, limit, sending.
-#include "protocol/request_frame.h"
+#include "protocol/link.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +99,8 @@ TEST(RequestFrameBuild, FramesByteForByte) {
        "1B 50 31 0D 32 23 63 1B 5C"},
   };
   for (const Case& c : cases) {
-    RequestFrame frame;
+    Link link;
+    RequestFrame& frame = link.request;
     ASSERT_EQ(SetUpCommand(frame, c.command), 0) << c.what;
     EXPECT_EQ(Built(frame), c.hex) << c.what;
   }
@@ -112,7 +113,8 @@ TEST(RequestFrameBuild, SeparatorsByClassInBothFramings) {
       {D(PT_TEXT | 0x10), D(PT_TEXT | 0x20), D(PT_TEXT | 0x30), D(PT_TEXT | 0x40),
        D(PT_TEXT | 0x50), D(PT_TEXT_FF), D(PT_TEXT), D(PT_INT | 0x10)},
       Record().Text("a").Text("b").Text("c").Text("d").Text("e").Text("f").Text("g").Int(1)};
-  RequestFrame frame;
+  Link link;
+  RequestFrame& frame = link.request;
   ASSERT_EQ(SetUpCommand(frame, command), 0);
   EXPECT_EQ(Built(frame), "1B 50 23 63 61 3B 62 2F 63 0D 64 FF 65 00 66 FF 67 0D 31 3B 1B 5C");
   Command alternate = command;
@@ -124,7 +126,8 @@ TEST(RequestFrameBuild, SeparatorsByClassInBothFramings) {
 TEST(RequestFrameBuild, CapacityCountsDecimalsAtFullLengthAndWritesNothingOver) {
   // ESC P, code, TAB, ESC \ and a decimal text: 6 + length bytes as counted.
   std::string text = "1." + std::string(2040, '5');  // 2042 bytes: counted 2049, sent 2048
-  RequestFrame frame;
+  Link link;
+  RequestFrame& frame = link.request;
   const ParamDesc amount = D(PT_AMOUNT);
   ASSERT_EQ(frame.Setup(0x84, "#v", 10, &amount, Record().Amount(text.c_str()).bytes.data()), 0);
   std::vector<uint8_t> buffer(RequestFrame::kCapacity, 0xAA);
@@ -162,13 +165,13 @@ class RequestFrameSend : public OpenPortTest {
     ASSERT_EQ(port().Log().Start(std::make_unique<MemoryFile>(&log, failFrom)), 0);
   }
   void SetUpOneParameter() {
-    ASSERT_EQ(SetUpCommand(Lib().request, {0x05, "#l", {D(PT_BYTE)}, Record().Byte(3)}), 0);
+    ASSERT_EQ(SetUpCommand(Lib().link.request, {0x05, "#l", {D(PT_BYTE)}, Record().Byte(3)}), 0);
   }
   // A command of one text field: ESC P, code, text, CR, ESC \ make text + 7 bytes.
   void SetUpFrameOf(size_t bytes) {
     text = std::string(bytes - 7, 'x');
     const ParamDesc desc = D(PT_TEXT);
-    ASSERT_EQ(Lib().request.Setup(0x04, "#t", 10, &desc, Record().Text(text.c_str()).bytes.data()),
+    ASSERT_EQ(Lib().link.request.Setup(0x04, "#t", 10, &desc, Record().Text(text.c_str()).bytes.data()),
               0);
   }
   std::string log;
@@ -181,20 +184,20 @@ TEST_F(RequestFrameSend, PurgesWritesAndFlushesTheLogLine) {
   wire.Deliver("stale");
   wire.AnswerNextWrite("ok");
   const int purges = wire.purgeInputCount;
-  EXPECT_EQ(Lib().request.Send(), 0);
+  EXPECT_EQ(Lib().link.request.Send(), 0);
   EXPECT_EQ(ToHex(wire.written), "1B 50 33 23 6C 38 33 1B 5C");
   EXPECT_EQ(wire.purgeInputCount, purges + 1);
   EXPECT_EQ(wire.PendingInbound(), 2u) << "stale input purged before the write, the answer kept";
   // The nine bytes are a partial line: only the flush puts them in the file.
   EXPECT_NE(log.find("1B 50 33 23 6C 38 33 1B 5C "), std::string::npos) << log;
   // A resend rebuilds the identical frame.
-  EXPECT_EQ(Lib().request.Send(), 0);
+  EXPECT_EQ(Lib().link.request.Send(), 0);
   EXPECT_EQ(ToHex(wire.writes.at(1)), ToHex(wire.writes.at(0)));
 }
 
 TEST_F(RequestFrameSend, FrameOfExactly2048BytesIsSentOneMoreIsRefused) {
   SetUpFrameOf(2048);
-  EXPECT_EQ(Lib().request.Send(), 0);
+  EXPECT_EQ(Lib().link.request.Send(), 0);
   EXPECT_EQ(wire.written, Hex("1B 50 23 74") + text + Hex("0D 1B 5C"));
 
   // Over the limit nothing is purged or written, yet the pending log line is still flushed.
@@ -207,7 +210,7 @@ TEST_F(RequestFrameSend, FrameOfExactly2048BytesIsSentOneMoreIsRefused) {
   ASSERT_EQ(log.find("41 42 "), std::string::npos);
   SetUpFrameOf(2049);
   const int purges = wire.purgeInputCount;
-  EXPECT_EQ(Lib().request.Send(), -29);
+  EXPECT_EQ(Lib().link.request.Send(), -29);
   EXPECT_TRUE(wire.writes.empty());
   EXPECT_EQ(wire.purgeInputCount, purges);
   EXPECT_NE(log.find("41 42 "), std::string::npos) << log;
@@ -216,14 +219,14 @@ TEST_F(RequestFrameSend, FrameOfExactly2048BytesIsSentOneMoreIsRefused) {
 TEST_F(RequestFrameSend, FailuresOfPortWriteAndLog) {
   SetUpOneParameter();
   wire.faults.write = true;
-  EXPECT_EQ(Lib().request.Send(), -8);
+  EXPECT_EQ(Lib().link.request.Send(), -8);
   wire.faults.write = false;
   // The write's own log record succeeds (three writes: "\n", header, "\n"); the flush fails.
   StartLog(4);
-  EXPECT_EQ(Lib().request.Send(), -7);
+  EXPECT_EQ(Lib().link.request.Send(), -7);
   EXPECT_EQ(ToHex(wire.written), "1B 50 33 23 6C 38 33 1B 5C") << "the frame went out";
   ASSERT_EQ(Port_Close(), 0);
-  EXPECT_EQ(Lib().request.Send(), -10);
+  EXPECT_EQ(Lib().link.request.Send(), -10);
 }
 
 }  // namespace

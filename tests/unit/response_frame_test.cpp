@@ -34,12 +34,12 @@ TEST_F(ReceiverTest, StandardAnswers) {
       {"wait flag clear reads nothing", 0x01, false, "", 0, 0},
   };
   for (const Case& c : cases) {
-    Lib().deviceError = 0;
+    Lib().link.deviceError = 0;
     wire.Deliver(c.answer, 100);
     EXPECT_EQ(response().Receive(c.flags, c.replyExpected, 7000), c.result) << c.what;
-    EXPECT_EQ(Lib().deviceError, c.deviceError) << c.what;
+    EXPECT_EQ(Lib().link.deviceError, c.deviceError) << c.what;
     wire.Advance(1000);
-    Lib().port.PurgeInput();
+    Lib().link.port.PurgeInput();
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(ReceiverTest, FrameMustBeCompleteWithinFiveSeconds) {
   wire.Deliver(frame, 0, 5100 / uint32_t(frame.size() - 1));
   EXPECT_EQ(response().Receive(kConfirmFlags, false, 7000), -21);
   wire.Advance(10000);
-  Lib().port.PurgeInput();
+  Lib().link.port.PurgeInput();
   wire.Deliver(frame, 0, 4900 / uint32_t(frame.size() - 1));
   EXPECT_EQ(response().Receive(kConfirmFlags, false, 7000), 0);
 }
@@ -126,7 +126,7 @@ TEST_F(ReceiverTest, AlternateFramingNaksBadAnswersAndTriesAgain) {
   wire.ClearWritten();
   wire.Deliver(Frame("#Z*i5", true), 10);
   EXPECT_EQ(response().Receive(kAlternateFlags, false, 7000), -25);
-  EXPECT_EQ(Lib().deviceError, 0x2A690005u);
+  EXPECT_EQ(Lib().link.deviceError, 0x2A690005u);
   EXPECT_EQ(wire.written, "");
 }
 
@@ -198,7 +198,7 @@ TEST_F(ReceiverTest, AnyByteStreamStaysInsideTheReceiveBuffer) {
         std::array<uint8_t, 4>{0x04, 0x06, 0x87, 0xC7}[random() % (closed ? 4 : 3)];
     (void)response().Receive(flags, random() % 2, 100);
     wire.Advance(6000);
-    Lib().port.PurgeInput();
+    Lib().link.port.PurgeInput();
   }
 }
 

@@ -14,9 +14,9 @@ TEST_F(WireTest, OpenAppliesLineSettingsAndStandardTimeouts) {
   EXPECT_EQ(wire.timeouts.constant, 20u);
   EXPECT_EQ(wire.purgeAllCount, 1);
   EXPECT_EQ(wire.outputQueue, 0u);
-  EXPECT_TRUE(Lib().port.IsOpen());
-  EXPECT_NE(Lib().port.TxBuffer(), nullptr);
-  EXPECT_NE(Lib().port.RxBuffer(), nullptr);
+  EXPECT_TRUE(Lib().link.port.IsOpen());
+  EXPECT_NE(Lib().link.port.TxBuffer(), nullptr);
+  EXPECT_NE(Lib().link.port.RxBuffer(), nullptr);
 }
 
 TEST_F(WireTest, InputQueueIsTheDriverMaximumCappedAt1024) {
@@ -45,9 +45,9 @@ TEST_F(WireTest, FailedOpenLeavesThePortClosedAndReopenable) {
   for (const Case& c : cases) {
     wire.faults.*c.fault = true;
     EXPECT_EQ(Port_Open("COM1", 9600), c.expected) << c.what;
-    EXPECT_FALSE(Lib().port.IsOpen()) << c.what;
+    EXPECT_FALSE(Lib().link.port.IsOpen()) << c.what;
     EXPECT_FALSE(wire.isOpen) << c.what << ": the handle must be closed";
-    EXPECT_EQ(Lib().port.TxBuffer(), nullptr) << c.what;
+    EXPECT_EQ(Lib().link.port.TxBuffer(), nullptr) << c.what;
     wire.faults.*c.fault = false;
     ASSERT_EQ(Port_Open("COM1", 9600), 0) << c.what;
     ASSERT_EQ(Port_Close(), 0);
@@ -146,10 +146,10 @@ TEST_F(WireTest, NoOpFunctionsLeaveThePortAlone) {
     EXPECT_EQ(DfClearOutBuff(), 0);
     EXPECT_EQ(DfSetRTimeouts(1, 2), 0);
     EXPECT_EQ(wire.purgeInputCount + wire.purgeAllCount, purges);
-    EXPECT_EQ(Lib().port.IsOpen(), open);
+    EXPECT_EQ(Lib().link.port.IsOpen(), open);
   }
   EXPECT_EQ(DfDisconnect(), 1);
-  EXPECT_FALSE(Lib().port.IsOpen());
+  EXPECT_FALSE(Lib().link.port.IsOpen());
   EXPECT_EQ(DfDisconnect(), 1);
 }
 

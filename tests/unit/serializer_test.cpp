@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
-#include "protocol/request_frame.h"
+#include "protocol/link.h"
 #include "record_builder.h"
 
 namespace paragon::testing {
@@ -52,7 +51,8 @@ class SerializerTest : public ::testing::Test {
     }
     return out;
   }
-  RequestFrame frame;
+  Link link;
+  RequestFrame& frame = link.request;
 };
 
 TEST_F(SerializerTest, RangeChecksCompareUnsignedWithTheZeroMinimumRule) {
@@ -339,12 +339,12 @@ TEST_F(SerializerTest, CodeAndTableChecksStartFromAnEmptyCommand) {
 
   for (const char* code : {static_cast<const char*>(nullptr), "", "A", "ABC"}) {
     fill();
-    Lib().deviceError = 0x24680019;
+    link.deviceError = 0x24680019;
     EXPECT_EQ(frame.Setup(0x87, code, 0, nullptr, nullptr), -1) << (code ? code : "(null)");
     EXPECT_EQ(frame.FieldCount(), 0u);
     EXPECT_EQ(frame.CodePosition(), 0u);
     EXPECT_EQ(frame.Flags(), 0x87);
-    EXPECT_EQ(Lib().deviceError, 0u);
+    EXPECT_EQ(link.deviceError, 0u);
   }
   // Fewer than ten table bytes: the code alone, table and record untouched.
   for (uint32_t bytes : {0u, 9u}) {

@@ -9,24 +9,17 @@
 #include <vector>
 
 #include "device.h"
+#include "frame_bytes.h"
 
 namespace vprinter::testing {
 
 inline uint8_t Sum(std::string_view body) {
-  uint8_t s = 0xFF;
-  for (unsigned char c : body) s ^= c;
-  return s;
+  return paragon::testing::FrameSum(body);
 }
 
 // ESC 'P' body [checksum digits] ESC '\'.
 inline std::string Frame(std::string_view body, bool checksum = true) {
-  std::string f = "\x1BP" + std::string(body);
-  if (checksum) {
-    char d[3];
-    std::snprintf(d, sizeof d, "%02X", Sum(body));
-    f += d;
-  }
-  return f + "\x1B\\";
+  return paragon::testing::FrameBytes(body, checksum);
 }
 
 inline std::string Bytes(const std::vector<Emission>& emissions) {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "device_fixture.h"
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty_server.h"
 #include "wire_peer.h"
@@ -49,7 +49,7 @@ TEST(VPrinterWireTest, LibraryPortTalksToTheDeviceWithItsTiming) {
   WirePeer peer(device);
   wire.Attach(&peer);
   ASSERT_EQ(Port_Open("COM1", 9600), 0);
-  paragon::SerialPort& port = paragon::Lib().port;
+  paragon::SerialPort& port = paragon::Lib().link.port;
 
   CashRegisterStatus status{};
   ASSERT_EQ(GetStatus_CashRegister(&status), 0);

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "library.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
+#include "protocol/link.h"
 #include "whole_file.h"
 
 namespace paragon::testing {
@@ -32,6 +33,17 @@ class MemoryProbeTest : public ::testing::Test {
   }
   char* base_ = nullptr;
 };
+
+// The library's text probe, as the serializer uses it on a caller's text: the length up to the
+// NUL, or false when the text runs into unreadable memory (or is absent).
+bool TextLength(const char* text, size_t* length) {
+  static const ParamDesc kText[] = {{PT_TEXT, 0, 0, 0}};
+  Link link;
+  if (link.request.Setup(0x04, "#t", sizeof kText, kText, &text) != PARAGON_OK) return false;
+  if (link.request.FieldLength(0) < 0) return false;
+  *length = size_t(link.request.FieldLength(0));
+  return true;
+}
 
 TEST_F(MemoryProbeTest, ReadableOnlyWhereEveryPageIsCommittedAndReadable) {
   struct Case {
@@ -57,7 +69,7 @@ TEST_F(MemoryProbeTest, ProbingAGuardPageDoesNotSetItOff) {
   Protect(1, PAGE_READWRITE | PAGE_GUARD);
   EXPECT_FALSE(platform::CanRead(Page(1), 1));
   size_t length = 0;
-  EXPECT_FALSE(platform::ProbeTextLength(Page(1), &length));
+  EXPECT_FALSE(TextLength(Page(1), &length));
   MEMORY_BASIC_INFORMATION info;
   ASSERT_EQ(VirtualQuery(Page(1), &info, sizeof info), sizeof info);
   EXPECT_TRUE(info.Protect & PAGE_GUARD) << "a touched guard page loses its guard";
@@ -75,17 +87,17 @@ TEST_F(MemoryProbeTest, TextLengthStopsAtTheNulOrAtUnreadableMemory) {
   // The NUL is the last byte before the unreadable page.
   std::fill(Page(0), Page(2) - 1, 'x');
   Page(2)[-1] = 0;
-  ASSERT_TRUE(platform::ProbeTextLength(Page(0) + 10, &length));
+  ASSERT_TRUE(TextLength(Page(0) + 10, &length));
   EXPECT_EQ(length, 2 * kPage - 11);
   // A text across two regions of different protection.
   Protect(1, PAGE_READONLY);
-  ASSERT_TRUE(platform::ProbeTextLength(Page(1) - 3, &length));
+  ASSERT_TRUE(TextLength(Page(1) - 3, &length));
   EXPECT_EQ(length, kPage + 2);
   // Without a NUL the text runs into the unreadable page.
   Protect(1, PAGE_READWRITE);
   Page(2)[-1] = 'x';
-  EXPECT_FALSE(platform::ProbeTextLength(Page(0), &length));
-  EXPECT_FALSE(platform::ProbeTextLength(nullptr, &length));
+  EXPECT_FALSE(TextLength(Page(0), &length));
+  EXPECT_FALSE(TextLength(nullptr, &length));
 }
 
 std::string TempPath(const char* name) {
@@ -111,14 +123,14 @@ TEST(LogFile, CreationEmptiesTheFileAndKeepsOthersOutUntilClosed) {
 
 // A viewer's mailslot receives the log's headers and lines as separate messages.
 TEST(LiveLog, ViewerMailslotReceivesHeadersAndLines) {
-  Lib().port.Log().CloseLiveLog();
+  Lib().link.port.Log().CloseLiveLog();
   HANDLE viewer = CreateMailslotA(platform::LiveLogAddress().c_str(), 0, 0, nullptr);
   ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
   fake::Wire wire;
   const std::string path = TempPath("paragon_live_log.txt");
   ASSERT_EQ(Port_Open("COM1", 9600), 0);
   ASSERT_EQ(Port_LoggingStart(path.c_str()), 0);
-  ASSERT_EQ(Lib().port.Write(2, reinterpret_cast<const uint8_t*>("AB")), 0);
+  ASSERT_EQ(Lib().link.port.Write(2, reinterpret_cast<const uint8_t*>("AB")), 0);
   ASSERT_EQ(Port_LoggingStop(), 0);
   ASSERT_EQ(Port_Close(), 0);
 
@@ -129,7 +141,7 @@ TEST(LiveLog, ViewerMailslotReceivesHeadersAndLines) {
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "\n", "Written:", "41 42 " + std::string(42 + 3, ' ') + "AB"}));
   EXPECT_EQ(ReadWholeFile(path), "\nWritten:\n41 42 " + std::string(42 + 3, ' ') + "AB\n");
-  Lib().port.Log().CloseLiveLog();
+  Lib().link.port.Log().CloseLiveLog();
   CloseHandle(viewer);
   DeleteFileA(path.c_str());
 }

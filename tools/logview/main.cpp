@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/private_directory.h"
 
 namespace {
 
@@ -26,9 +27,7 @@ void Stop(int) {
 // The channel's directory must be private to this user; create it when it is the /tmp default.
 bool PrepareDirectory(const std::string& dir) {
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 077) != 0) {
+  if (!paragon::platform::IsPrivateDirectory(dir)) {
     std::fprintf(stderr, "paragon-logview: %s must be a directory of mode 0700 owned by you\n",
                  dir.c_str());
     return false;

@@ -13,6 +13,7 @@
 
 #include "platform/native.h"
 #include "platform/posix/monotonic.h"
+#include "platform/posix/private_directory.h"
 
 namespace paragon::platform {
 
@@ -76,14 +77,6 @@ class SocketLiveLog final : public LiveLogClient {
   int fd_;
 };
 
-// A directory we may trust with the channel: a real directory (not a link), ours, closed to
-// everybody else.
-bool IsPrivateDirectory(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 077) == 0;
-}
-
 std::string LiveLogDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/') return runtime;
@@ -91,6 +84,12 @@ std::string LiveLogDirectory() {
 }
 
 }  // namespace
+
+bool IsPrivateDirectory(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
 
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path) {
   if (!path) return nullptr;
@@ -141,23 +140,6 @@ bool CanRead(const void* address, size_t count) {
     count -= piece;
   }
   return true;
-}
-
-bool ProbeTextLength(const char* text, size_t* length) {
-  if (!text) return false;
-  // Probe up to the end of each page, then scan what is known to be readable.
-  size_t n = 0;
-  for (;;) {
-    const uintptr_t at = reinterpret_cast<uintptr_t>(text + n);
-    const size_t toPageEnd = 4096 - (at & 4095);
-    if (!CanRead(text + n, toPageEnd)) return false;
-    const void* nul = std::memchr(text + n, 0, toPageEnd);
-    if (nul) {
-      *length = static_cast<size_t>(static_cast<const char*>(nul) - text);
-      return true;
-    }
-    n += toPageEnd;
-  }
 }
 
 }  // namespace paragon::platform

@@ -1,8 +1,6 @@
 // The rest of the Win32 backend: clock, local time, log file, mailslot client, memory probe.
 #include <windows.h>
 
-#include <cstring>
-
 #include "platform/native.h"
 
 namespace paragon::platform {
@@ -100,20 +98,6 @@ bool CanRead(const void* address, size_t count) {
     if (readable >= count) return true;
     p += readable;
     count -= readable;
-  }
-}
-
-bool ProbeTextLength(const char* text, size_t* length) {
-  if (!text) return false;
-  const char* p = text;
-  for (;;) {
-    const size_t readable = ReadableFrom(p);
-    if (readable == 0) return false;
-    if (const void* nul = std::memchr(p, 0, readable)) {
-      *length = size_t(static_cast<const char*>(nul) - text);
-      return true;
-    }
-    p += readable;
   }
 }
 

@@ -1,27 +1,24 @@
 // Exported serial port and traffic log functions.
 #include "exports/export.h"
-#include "library.h"
+#include "exports/library.h"
 
 using paragon::Lib;
 
 namespace {
 int Open(const char* name, int32_t baud) {
-  return Lib().port.Open(name, baud);
+  return Lib().link.port.Open(name, baud);
 }
 int Close() {
-  return Lib().port.Close();
+  return Lib().link.port.Close();
 }
 int SetBaudRate(int32_t baud) {
-  return Lib().port.SetBaudRate(baud);
+  return Lib().link.port.SetBaudRate(baud);
 }
 int LoggingStart(const char* path) {
-  return Lib().port.Log().Start(path);
+  return Lib().link.port.Log().Start(path);
 }
 int LoggingStop() {
-  return Lib().port.Log().Stop();
-}
-int Nothing() {
-  return 0;
+  return Lib().link.port.Log().Stop();
 }
 }  // namespace
 
@@ -38,7 +35,7 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfDisconnect(void) {
 
 // Kept for callers that clear the driver's queues; the port manages them itself.
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) {
-  return Nothing();
+  return 0;
 }
 // GCC sees that DfClearInBuff cannot throw and wants its alias to say so; clang refuses an
 // alias that is declared noexcept when the header's declaration is not.
