@@ -80,11 +80,12 @@ std::string FormatDecimal(const Decimal& d) {
     units /= 10;
     --scale;
   }
-  std::string s = std::to_string(units);
-  if (scale == 0) return s;
-  if (int(s.size()) <= scale) s.insert(0, std::string(size_t(scale) - s.size() + 1, '0'));
-  s.insert(s.size() - size_t(scale), ".");
-  return s;
+  if (scale == 0) return std::to_string(units);
+  const int64_t unit = Pow10(scale);
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%lld.%0*lld", static_cast<long long>(units / unit), scale,
+                static_cast<long long>(units % unit));
+  return buf;
 }
 
 int64_t PercentOf(int64_t hundredths, int64_t percentHundredths) {
