@@ -13,12 +13,13 @@ if(width STREQUAL "32-bit" AND "$ENV{PARAGON_NO_32BIT}")
   set(PARAGON_CANNOT_RUN "PARAGON_NO_32BIT is set: running as if this machine could not run "
                          "32-bit programs")
 else()
-  execute_process(COMMAND ${PARAGON_WINE_LOADER} --version
+  # Through bash, whose exec reports the kernel's refusal as such ("Exec format error") where
+  # other launchers fall back to reading the program as a shell script.
+  execute_process(COMMAND bash -c "exec \"$0\" --version" ${PARAGON_WINE_LOADER}
     RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE said)
   if(NOT status EQUAL 0)
-    string(STRIP "${status} ${said}" said)
-    set(PARAGON_CANNOT_RUN "this machine cannot run ${width} Windows programs: "
-                           "${PARAGON_WINE_LOADER}: ${said}")
+    string(REGEX REPLACE "\n.*" "" said "${said}")
+    set(PARAGON_CANNOT_RUN "this machine cannot run ${width} programs: ${said}")
   endif()
 endif()
 string(JOIN "" PARAGON_CANNOT_RUN ${PARAGON_CANNOT_RUN})
