@@ -53,7 +53,8 @@ enum {
   PARAGON_ERR_PORT_SETTINGS = -9,      /* port settings or time-outs refused */
   PARAGON_ERR_NOT_OPEN = -10,          /* port not open when a frame is sent or received */
   PARAGON_ERR_NO_ANSWER = -20,         /* no answer within the limit */
-  PARAGON_ERR_INCOMPLETE = -21,        /* reply not complete within 5000 ms */
+  PARAGON_ERR_INCOMPLETE = -21,        /* reply not complete within 5000 ms (listening: its bytes
+                                          stopped for as long as the first byte may take) */
   PARAGON_ERR_RESEND = -22,            /* dialog answered No: the frame is sent again */
   PARAGON_ERR_ATTEMPTS = -23,          /* alternate framing: ten attempts failed */
   PARAGON_ERR_CHECKSUM = -24,          /* reply checksum mismatch */
@@ -713,6 +714,231 @@ PARAGON_API ResultCode PARAGON_STDCALL p_LBFSTRQ26(int32_t value);
    timeout dialog answered No) is returned, not acted on: call again to resend. */
 PARAGON_API ResultCode PARAGON_CDECL O_LBFSTRQ(uint8_t* variant, OldStatusRecord* out);
 PARAGON_API ResultCode PARAGON_STDCALL p_O_LBFSTRQ(uint8_t* variant, OldStatusRecord* out);
+
+/* ---- Second family: the device in the alternate framing; transactions, records, messages --- */
+
+/* The I_ functions drive a device that speaks the alternate framing: the code first, checksums
+   both ways, a bad answer is asked for again (NAK) up to ten times (-23 after that), and a
+   command is confirmed by the device's own answer. The library checks no value: the device
+   judges them. Amounts travel without their point, so give each with the decimals the device
+   reads: two for amounts and rates ("12.50" goes out as 1250), three for quantities ("1.500").
+   Replies hand amounts back as such digits; I_GETTOT and I_Get_Message can put the point back.
+   A null text or amount source leaves its field out, and the fields after it move up.
+   Each function takes its record by pointer (declared as void below, as the export list has
+   them); the records are these. */
+
+#pragma pack(push, 1)
+
+/* I_LOGIN (the operator) and I_TRSHDR (the transaction's header text). */
+typedef struct I_TextArgs {
+  const char* text;
+} I_TextArgs;
+
+/* I_SETOPT */
+typedef struct I_OptionArgs {
+  uint8_t option;
+  uint8_t value;
+} I_OptionArgs;
+
+/* I_SETVAT: the rates of the seven VAT letters in percent, e.g. "23.00". */
+typedef struct I_VatArgs {
+  AmountArg rates[7];
+} I_VatArgs;
+
+/* I_TRSLNE: one transaction line. */
+typedef struct I_LineArgs {
+  uint8_t lineNo;
+  uint8_t vat; /* the VAT letter's index, 0 for A */
+  int32_t article;
+  const char* name;
+  AmountArg quantity; /* three decimals */
+  AmountArg price;
+  uint8_t discountKind;
+  AmountArg discount;
+} I_LineArgs;
+
+/* I_S_TRSITEM: an item of quantity one. */
+typedef struct I_ItemArgs {
+  uint8_t vat;
+  int32_t article;
+  const char* name;
+  AmountArg value;
+} I_ItemArgs;
+
+/* I_S_TRSDSC: a discount on the transaction. */
+typedef struct I_DiscountArgs {
+  uint8_t kind;
+  AmountArg amount;
+} I_DiscountArgs;
+
+/* I_TRSEND: the transaction's total and its payments. */
+typedef struct I_EndArgs {
+  AmountArg total;
+  uint8_t option;
+  AmountArg payments[5];
+} I_EndArgs;
+
+/* The record store. I_RECADD takes the head and then the slots of the record's kind; I_RECGET
+   writes the same slots, amounts and texts as pointers into the reply. Kinds 0, 3, 4, 5 and 6;
+   any other is refused with -1 and nothing is sent. */
+typedef struct I_RecordHead {
+  uint8_t kind;
+  uint8_t flag;
+  int32_t number;
+} I_RecordHead;
+
+typedef struct I_Record0Args {
+  I_RecordHead head; /* kind 0 */
+  const char* text;
+  AmountArg amounts1[2];
+  uint8_t bytes[4];
+  AmountArg amounts2[2];
+} I_Record0Args;
+typedef struct I_Record0 {
+  const char* text;
+  const char* amounts1[2];
+  uint8_t bytes[4];
+  const char* amounts2[2];
+} I_Record0;
+
+typedef struct I_Record3Args {
+  I_RecordHead head; /* kind 3 */
+  const char* text;
+  uint8_t byte;
+  AmountArg amount;
+} I_Record3Args;
+typedef struct I_Record3 {
+  const char* text;
+  uint8_t byte;
+  const char* amount;
+} I_Record3;
+
+typedef struct I_Record4Args {
+  I_RecordHead head; /* kind 4 */
+  const char* text;
+  AmountArg amount;
+  uint8_t byte;
+} I_Record4Args;
+typedef struct I_Record4 {
+  const char* text;
+  const char* amount;
+  uint8_t byte;
+} I_Record4;
+
+typedef struct I_Record5Args {
+  I_RecordHead head; /* kind 5 */
+  const char* texts[2];
+  AmountArg amounts[2];
+  uint8_t bytes[5];
+} I_Record5Args;
+typedef struct I_Record5 {
+  const char* texts[2];
+  const char* amounts[2];
+  uint8_t bytes[5];
+} I_Record5;
+
+typedef struct I_Record6Args {
+  I_RecordHead head; /* kind 6 */
+  const char* text;
+} I_Record6Args;
+typedef struct I_Record6 {
+  const char* text;
+} I_Record6;
+
+/* I_GETSTS */
+typedef struct I_StatusRecord {
+  uint8_t bytes[6];
+  const char* texts[4];
+  int32_t numbers[7];
+} I_StatusRecord;
+
+/* I_GETTOT: seven amounts. */
+typedef struct I_TotalsRecord {
+  const char* totals[7];
+} I_TotalsRecord;
+
+/* The messages the device sends on its own, read by I_Get_Message: the kind it reports, the
+   frame's code, and the record it points to (the library's own, overwritten by the next message
+   of the same kind; none for I_MESSAGE_X). */
+enum {
+  I_MESSAGE_H = 0, /* "*H", I_MessageH */
+  I_MESSAGE_B = 1, /* "*B", I_MessageB */
+  I_MESSAGE_S = 2, /* "*S", I_MessageS */
+  I_MESSAGE_C = 3, /* "*C", I_MessageC */
+  I_MESSAGE_E = 4, /* "*E", I_MessageE */
+  I_MESSAGE_X = 5  /* "*X", no record */
+};
+
+typedef struct I_MessageH {
+  uint8_t value;
+} I_MessageH;
+
+typedef struct I_MessageB {
+  const char* text;
+} I_MessageB;
+
+typedef struct I_MessageS {
+  uint8_t bytes[2];
+  int32_t number;
+  const char* amount;   /* two decimals under the format flag */
+  const char* quantity; /* always three decimals */
+} I_MessageS;
+
+typedef struct I_MessageC {
+  uint8_t byte;
+  const char* amount;
+} I_MessageC;
+
+typedef struct I_MessageE {
+  const char* amounts[2];
+  uint8_t byte;
+  const char* payments[5];
+} I_MessageE;
+
+#pragma pack(pop)
+
+/* Commands: 0, or the device's refusal (-25, see GetDeviceError), or a reception code. */
+PARAGON_API ResultCode PARAGON_CDECL I_LOGIN(const void* record); /* I_TextArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_LOGIN(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_LOGOUT(void);
+PARAGON_API ResultCode PARAGON_STDCALL p_I_LOGOUT(void);
+PARAGON_API ResultCode PARAGON_CDECL I_SETOPT(const void* record); /* I_OptionArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_SETOPT(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_SETVAT(const void* record); /* I_VatArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_SETVAT(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_TRSHDR(const void* record); /* I_TextArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_TRSHDR(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_TRSLNE(const void* record); /* I_LineArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_TRSLNE(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_S_TRSITEM(const void* record); /* I_ItemArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_S_TRSITEM(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_S_TRSDSC(const void* record); /* I_DiscountArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_S_TRSDSC(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_TRSEND(const void* record); /* I_EndArgs */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_TRSEND(const void* record);
+PARAGON_API ResultCode PARAGON_CDECL I_TRSEXIT(void);
+PARAGON_API ResultCode PARAGON_STDCALL p_I_TRSEXIT(void);
+/* An I_RecordNArgs by the kind in its first byte. */
+PARAGON_API ResultCode PARAGON_CDECL I_RECADD(const void* record);
+PARAGON_API ResultCode PARAGON_STDCALL p_I_RECADD(const void* record);
+/* Reads record `number` of `kind` (its low byte) into the I_RecordN of that kind. */
+PARAGON_API ResultCode PARAGON_CDECL I_RECGET(int32_t kind, int32_t number, void* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_I_RECGET(int32_t kind, int32_t number, void* out);
+PARAGON_API ResultCode PARAGON_CDECL I_GETSTS(void* out); /* I_StatusRecord */
+PARAGON_API ResultCode PARAGON_STDCALL p_I_GETSTS(void* out);
+/* I_TotalsRecord; a non-zero formatFlag gives the amounts with their point (1250 as 12.50). */
+PARAGON_API ResultCode PARAGON_CDECL I_GETTOT(int32_t formatFlag, void* out);
+PARAGON_API ResultCode PARAGON_STDCALL p_I_GETTOT(int32_t formatFlag, void* out);
+/* Waits for the next message the device sends on its own; nothing is sent. When nothing comes
+   within 7 s the timeout dialog decides whether to wait on. There is no limit on how long a
+   message may take once it has begun, as long as its bytes keep coming: a message whose bytes
+   stop for 7 s gives -21, and a line that fails gives its read error. A non-zero formatFlag puts
+   the point back into the amounts. -1 for a null out pointer (nothing is read) and for a message
+   of another code. */
+PARAGON_API ResultCode PARAGON_CDECL I_Get_Message(int32_t formatFlag, uint8_t* kind,
+                                                   void** record);
+PARAGON_API ResultCode PARAGON_STDCALL p_I_Get_Message(int32_t formatFlag, uint8_t* kind,
+                                                       void** record);
 
 #ifdef __cplusplus
 }

@@ -14,25 +14,33 @@ namespace paragon::commands {
 constexpr uint8_t kConfirmedWithChecksum = 0x05;  // request checksum, ENQ confirmation
 constexpr uint8_t kConfirmed = 0x04;              // no checksum, ENQ confirmation (or data reply)
 constexpr uint8_t kReplyWithChecksum = 0x06;      // data reply carrying a checksum
+// The second family: code first, checksums both ways, a bad answer asked for again (NAK), and
+// the answer itself is the confirmation. Listening waits for a frame the device sends on its own.
+constexpr uint8_t kAlternateFraming = 0x87;
+constexpr uint8_t kListening = 0xC7;
 
 // Every command function takes the Link it runs on as its first argument (the exported
 // functions pass Lib().link); its working records live on its stack for the one call.
-template <size_t N>
-int Run(Link& link, uint8_t flags, const char* code, const ParamDesc (&table)[N],
-        const void* record, uint32_t limitMs, const ReplyDescription* reply = nullptr) {
-  if (int r = link.request.Setup(flags, code, uint32_t(sizeof table), table, record);
-      r != PARAGON_OK) {
-    return r;
-  }
+// A table of `count` descriptors, also one assembled at run time.
+inline int RunTable(Link& link, uint8_t flags, const char* code, const ParamDesc* table,
+                    size_t count, const void* record, uint32_t limitMs,
+                    const ReplyDescription* reply = nullptr) {
+  const uint32_t bytes = uint32_t(count * sizeof(ParamDesc));
+  if (int r = link.request.Setup(flags, code, bytes, table, record); r != PARAGON_OK) return r;
   link.response.SetReplyDescription(reply);
   return Cmd_Execute(link, limitMs);
 }
 
+template <size_t N>
+int Run(Link& link, uint8_t flags, const char* code, const ParamDesc (&table)[N],
+        const void* record, uint32_t limitMs, const ReplyDescription* reply = nullptr) {
+  return RunTable(link, flags, code, table, N, record, limitMs, reply);
+}
+
 // A command without parameters.
-inline int RunBare(Link& link, uint8_t flags, const char* code, uint32_t limitMs) {
-  if (int r = link.request.Setup(flags, code, 0, nullptr, nullptr); r != PARAGON_OK) return r;
-  link.response.SetReplyDescription(nullptr);
-  return Cmd_Execute(link, limitMs);
+inline int RunBare(Link& link, uint8_t flags, const char* code, uint32_t limitMs,
+                   const ReplyDescription* reply = nullptr) {
+  return RunTable(link, flags, code, nullptr, 0, nullptr, limitMs, reply);
 }
 
 // Two optional texts that go together: exactly one of them given is refused with

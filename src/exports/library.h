@@ -7,12 +7,15 @@
 // header; tests/check_layers.py keeps it so.
 #pragma once
 
+#include "commands/second.h"
 #include "protocol/link.h"
 
 namespace paragon {
 
 struct Library {
   Link link;
+  // What the second family's last messages said, one record per kind; released before the link.
+  commands::second::MessageRecords secondMessages;
 
   Library() = default;
   ~Library();

@@ -52,4 +52,31 @@ static_assert(sizeof(OldStatusRecord3) == 49);
 static_assert(sizeof(OldStatusRecord4) == 57);
 static_assert(sizeof(OldStatusRecord5) == 65);
 static_assert(sizeof(OldStatusRecord6) == 73);
+
+static_assert(sizeof(I_TextArgs) == 4);
+static_assert(sizeof(I_OptionArgs) == 2);
+static_assert(sizeof(I_VatArgs) == 56);
+static_assert(sizeof(I_LineArgs) == 35);
+static_assert(sizeof(I_ItemArgs) == 17);
+static_assert(sizeof(I_DiscountArgs) == 9);
+static_assert(sizeof(I_EndArgs) == 49);
+static_assert(sizeof(I_RecordHead) == 6);
+static_assert(sizeof(I_Record0Args) == 46);
+static_assert(sizeof(I_Record3Args) == 19);
+static_assert(sizeof(I_Record4Args) == 19);
+static_assert(sizeof(I_Record5Args) == 35);
+static_assert(sizeof(I_Record6Args) == 10);
+// The record store's replies, by kind.
+static_assert(sizeof(I_Record0) == 24);
+static_assert(sizeof(I_Record3) == 9);
+static_assert(sizeof(I_Record4) == 9);
+static_assert(sizeof(I_Record5) == 21);
+static_assert(sizeof(I_Record6) == 4);
+static_assert(sizeof(I_StatusRecord) == 50);
+static_assert(sizeof(I_TotalsRecord) == 28);
+static_assert(sizeof(I_MessageH) == 1);
+static_assert(sizeof(I_MessageB) == 4);
+static_assert(sizeof(I_MessageS) == 14);
+static_assert(sizeof(I_MessageC) == 5);
+static_assert(sizeof(I_MessageE) == 29);
 #endif

@@ -70,6 +70,15 @@ bool IsStandardSeparator(uint8_t b) {
   return b == '\r' || b == '/' || b == ';' || b == 0xFF;
 }
 
+// The listen form waits without a time limit, yet a dead line must not hold its caller: a read
+// that fails ends the wait with its own code, and a frame whose bytes stop for as long as its
+// first byte may take is given up as incomplete. Silence before the first byte stays the
+// dialog's to judge. PARAGON_OK: go on waiting.
+int ListenGivesUp(int readResult, uint32_t silentMs, uint32_t limitMs) {
+  if (readResult != PARAGON_OK && readResult != PARAGON_ERR_NO_ANSWER) return readResult;
+  return silentMs > limitMs ? PARAGON_ERR_INCOMPLETE : PARAGON_OK;
+}
+
 // The command characters in bits 31-24 and 23-16, the printer's error number in bits 15-0.
 uint32_t DeviceErrorValue(const Confirmation& c) {
   return uint32_t(uint8_t(c.code[0])) << 24 | uint32_t(uint8_t(c.code[1])) << 16 |
@@ -85,6 +94,7 @@ int ResponseFrame::Receive(uint8_t flags, bool replyExpected, uint32_t limitMs) 
   listen_ = (flags & (frame_flags::kAlternate | frame_flags::kListen)) ==
             (frame_flags::kAlternate | frame_flags::kListen);
   replyChecksum_ = flags & frame_flags::kReplyChecksum;
+  replyCode_[0] = '\0';  // only a data reply leaves a code: a confirmation is no message
   const int result =
       port_.IsOpen() ? ReceiveFrame(replyExpected, limitMs) : int(PARAGON_ERR_NOT_OPEN);
   const int flushed = port_.Log().FlushLine();
@@ -102,7 +112,10 @@ int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
         if (attempts == 0) return PARAGON_ERR_ATTEMPTS;
         --attempts;
       }
-      if (port_.ReadByte(limitMs, &rx[0]) != PARAGON_OK) {
+      if (const int read = port_.ReadByte(limitMs, &rx[0]); read != PARAGON_OK) {
+        if (listen_) {
+          if (const int r = ListenGivesUp(read, 0, limitMs); r != PARAGON_OK) return r;
+        }
         const int answer = timeoutDialog_();
         if (answer == platform::kAnswerYes) break;
         return answer == platform::kAnswerNo ? PARAGON_ERR_RESEND : PARAGON_ERR_NO_ANSWER;
@@ -113,7 +126,7 @@ int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
         skipped = true;  // an unsolicited printer status byte: wait afresh
         continue;
       }
-      const int r = Collect(replyExpected);
+      const int r = Collect(replyExpected, limitMs);
       if (r != kRetry) return r;
       (void)port_.SendByte(control::kNak);
     }
@@ -124,33 +137,40 @@ int ResponseFrame::Fault(int standardCode) const {
   return alternate_ ? kRetry : standardCode;
 }
 
-int ResponseFrame::Collect(bool replyExpected) {
+int ResponseFrame::Collect(bool replyExpected, uint32_t limitMs) {
   started_ = platform::TickMs();
   if (port_.RxBuffer()[0] != kEsc) return Fault(PARAGON_ERR_BAD_START);
   uint32_t held = 1;
   int end = -1;  // index of the closing '\'
-  if (int r = ReadToFrameEnd(&held, &end); r != PARAGON_OK) return r;
+  if (int r = ReadToFrameEnd(limitMs, &held, &end); r != PARAGON_OK) return r;
   if (!alternate_ && replyExpected) CutAtFirstFrameEnd(&held, &end);
   const int closingEsc = end - 1;
   int dataEnd = closingEsc;  // exclusive
   if (int r = CheckChecksum(closingEsc, &dataEnd); r != PARAGON_OK) return r;
   TerminateData(closingEsc, dataEnd);
-  return ReadBody(closingEsc, dataEnd, replyExpected);
+  return ReadBody(dataEnd, replyExpected);
 }
 
-uint32_t ResponseFrame::ReadChunk(uint32_t held) {
+uint32_t ResponseFrame::ReadChunk(uint32_t held, int* result) {
   uint32_t got = 0;
   const uint32_t room = std::min(kChunk, SerialPort::kRxBufferSize - held);
-  if (port_.Read(room, &got, port_.RxBuffer() + held) != PARAGON_OK) got = 0;
-  return got;
+  const int read = port_.Read(room, &got, port_.RxBuffer() + held);
+  if (result) *result = read;
+  return read == PARAGON_OK ? got : 0;
 }
 
-int ResponseFrame::ReadToFrameEnd(uint32_t* held, int* end) {
+int ResponseFrame::ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end) {
   const uint8_t* rx = port_.RxBuffer();
   bool firstChunk = true;
+  uint32_t lastByteAt = started_;
   while (*end < 0) {
-    const uint32_t got = ReadChunk(*held);
-    if (!listen_ && platform::TickMs() - started_ > kFrameTimeMs) {
+    int read = PARAGON_OK;
+    const uint32_t got = ReadChunk(*held, &read);
+    if (listen_) {
+      if (got > 0) lastByteAt = platform::TickMs();
+      const int r = ListenGivesUp(read, platform::TickMs() - lastByteAt, limitMs);
+      if (r != PARAGON_OK) return r;
+    } else if (platform::TickMs() - started_ > kFrameTimeMs) {
       return Fault(PARAGON_ERR_INCOMPLETE);
     }
     if (got == 0) continue;
@@ -202,11 +222,12 @@ void ResponseFrame::TerminateData(int closingEsc, int dataEnd) {
   }
 }
 
-int ResponseFrame::ReadBody(int closingEsc, int dataEnd, bool replyExpected) {
+int ResponseFrame::ReadBody(int dataEnd, bool replyExpected) {
   const uint8_t* rx = port_.RxBuffer();
   const uint8_t* body = rx + kBodyStart;
   Confirmation confirmation;
-  if (ParseConfirmation(body, rx + closingEsc, alternate_, &confirmation)) {
+  // The error number of "#Z%c%c%d" runs up to the checksum digits, which are no part of it.
+  if (ParseConfirmation(body, rx + dataEnd, alternate_, &confirmation)) {
     if (confirmation.error != 0) {
       deviceError_ = DeviceErrorValue(confirmation);
       return PARAGON_ERR_DEVICE;

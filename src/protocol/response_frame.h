@@ -62,10 +62,12 @@ class ResponseFrame {
   int ReceiveFrame(bool replyExpected, uint32_t limitMs);
   // Assembles one frame after its first byte and reads what it says; kRetry asks for a NAK and
   // a new attempt. The steps below return the same.
-  int Collect(bool replyExpected);
+  int Collect(bool replyExpected, uint32_t limitMs);
   // Reads chunks after the first byte until a frame end is held; `end` is the closing ''.
-  int ReadToFrameEnd(uint32_t* held, int* end);
-  uint32_t ReadChunk(uint32_t held);
+  // Listening, `limitMs` is the longest silence allowed inside the frame.
+  int ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end);
+  // The bytes read (0 when the read failed); `result`, when given, gets the read's result.
+  uint32_t ReadChunk(uint32_t held, int* result = nullptr);
   // A data reply may be followed at once by more bytes: takes it up to its own end.
   void CutAtFirstFrameEnd(uint32_t* held, int* end);
   // Checks the reply checksum before the closing ESC, moving `dataEnd` before its digits.
@@ -73,7 +75,7 @@ class ResponseFrame {
   // Marks the data's end for the splitter.
   void TerminateData(int closingEsc, int dataEnd);
   // The body read as a confirmation or as a data reply, split into fields.
-  int ReadBody(int closingEsc, int dataEnd, bool replyExpected);
+  int ReadBody(int dataEnd, bool replyExpected);
   int Fault(int standardCode) const;
   int SeparatorClass(uint8_t b) const;
   void AppendField(const uint8_t* text, uint32_t length, uint8_t fieldClass);
