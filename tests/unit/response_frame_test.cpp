@@ -167,6 +167,46 @@ TEST_F(ReceiverTest, AlternateTricklingFrameIsRetriedButListeningHasNoLimit) {
   EXPECT_EQ(response().FieldClass(0), 6);
 }
 
+TEST_F(ReceiverTest, AlternateErrorNumberEndsBeforeTheChecksum) {
+  // Checksum digits that would pass for more of the number: 96 after "#ZaA0", 85 after "#Z**12".
+  struct Case {
+    std::string body;
+    int result;
+    uint32_t deviceError;
+  } cases[] = {{"#ZaA0", 0, 0}, {"#Z**12", -25, 0x2A2A000C}};
+  for (const Case& c : cases) {
+    Lib().link.deviceError = 0;
+    wire.Deliver(Frame(c.body, true), 10);
+    EXPECT_EQ(response().Receive(kAlternateFlags, false, 7000), c.result) << c.body;
+    EXPECT_EQ(Lib().link.deviceError, c.deviceError) << c.body;
+  }
+}
+
+TEST_F(ReceiverTest, ListeningEndsWhenTheLineDies) {
+  // A frame whose bytes stop: given up once the line has been silent for longer than the first
+  // byte may take, without asking the dialog.
+  wire.Deliver("\x1bP*S1\xfe", 10);
+  const uint64_t started = wire.Now();
+  EXPECT_EQ(response().Receive(0xC7, true, 7000), -21);
+  EXPECT_GT(wire.Now() - started, 7000u);
+  EXPECT_LT(wire.Now() - started, 7200u);
+  EXPECT_EQ(ScriptedDialog::asked, 0);
+  EXPECT_EQ(wire.written, "");
+
+  // Shorter gaps are waited out, however long the frame takes in all.
+  Lib().link.port.PurgeInput();
+  const std::string message = Frame("*X", true);
+  wire.Deliver(message, 10, 6900);
+  EXPECT_EQ(response().Receive(0xC7, true, 7000), 0);
+  EXPECT_STREQ(response().ReplyCode(), "*X");
+
+  // A line that fails ends the wait with its read error instead of asking again and again.
+  ScriptedDialog::answers = {6, 6, 6};
+  wire.faults.read = true;
+  EXPECT_EQ(response().Receive(0xC7, true, 7000), -6);
+  EXPECT_EQ(ScriptedDialog::asked, 0);
+}
+
 TEST_F(ReceiverTest, AnyByteStreamStaysInsideTheReceiveBuffer) {
   // Under the address sanitizer this catches any read or write outside RxBuffer.
   std::mt19937 random(12345);
