@@ -1,8 +1,5 @@
 #include "device.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "commands.h"
 #include "errors.h"
 #include "mazovia.h"
@@ -15,11 +12,6 @@ Device::Device(const DeviceOptions& options, uint64_t nowMs)
   SetPacing(options.pace, options.baud);
 }
 
-void Device::SetPacing(bool on, uint32_t baud) {
-  pace_ = on && baud > 0;
-  byteUs_ = pace_ ? 10'000'000 / baud : 0;  // start, eight data bits, stop
-}
-
 std::vector<Emission> Device::Receive(std::string_view bytes, uint64_t nowMs) {
   std::vector<Emission> out;
   std::vector<LineEvent> events;
@@ -28,9 +20,9 @@ std::vector<Emission> Device::Receive(std::string_view bytes, uint64_t nowMs) {
     if (e.kind == LineEvent::kFrame) {
       OnFrame(e.inner, nowMs, &out);
     } else if (e.control == kEnq) {
-      Schedule(std::string(1, char(state_.EnqByte())), 0, 0, nowMs, &out);
+      transmitter_.Schedule(std::string(1, char(state_.EnqByte())), 0, 0, nowMs, &out);
     } else if (e.control == kDle) {
-      Schedule(std::string(1, char(state_.DleByte())), 0, 0, nowMs, &out);
+      transmitter_.Schedule(std::string(1, char(state_.DleByte())), 0, 0, nowMs, &out);
     }
     // BEL, CAN, ACK and NAK get no answer.
   }
@@ -94,46 +86,7 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
 
 void Device::SendAnswer(std::string body, bool checksummed, uint64_t nowMs,
                         std::vector<Emission>* out) {
-  uint64_t delayUs = 0;
-  if (faults_.delayedAnswers > 0) {
-    faults_.delayedAnswers--;
-    delayUs = uint64_t(faults_.delayMs) * 1000;
-  }
-  if (faults_.statusBytes > 0) {
-    Schedule(std::string(size_t(faults_.statusBytes), char(state_.DleByte())), delayUs, 0, nowMs,
-             out);
-    faults_.statusBytes = 0;
-  }
-  std::string frame = WrapFrame(body, checksummed);
-  if (checksummed && faults_.badChecksums > 0) {
-    faults_.badChecksums--;
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02X", Checksum(body) ^ 0x5A);
-    frame.replace(frame.size() - 4, 2, digits);
-  }
-  if (faults_.garbageFirstByte > 0) {
-    faults_.garbageFirstByte--;
-    frame.insert(frame.begin(), '?');
-  }
-  uint32_t perByteUs = 0;
-  if (faults_.trickles > 0) {
-    faults_.trickles--;
-    perByteUs = uint32_t(uint64_t(faults_.trickleMs) * 1000 / (frame.size() - 1) + 1);
-  }
-  Schedule(std::move(frame), delayUs, perByteUs, nowMs, out);
-  if (faults_.xoffMs > 0) {
-    out->push_back({lineFreeUs_ - nowMs * 1000, {}, 0, faults_.xoffMs});
-    faults_.xoffMs = 0;
-  }
-}
-
-void Device::Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
-                      std::vector<Emission>* out) {
-  const uint64_t nowUs = nowMs * 1000;
-  const uint64_t start = std::max(nowUs + delayUs, pace_ ? lineFreeUs_ : nowUs + delayUs);
-  const uint32_t spacing = std::max(perByteUs, byteUs_);
-  lineFreeUs_ = start + (bytes.size() - 1) * uint64_t(spacing) + byteUs_;
-  out->push_back({start - nowUs, std::move(bytes), spacing, 0});
+  transmitter_.Answer(body, checksummed, state_.DleByte(), faults_, nowMs, out);
 }
 
 }  // namespace vprinter

@@ -10,18 +10,12 @@
 
 #include "faults.h"
 #include "frame.h"
+#include "line_device.h"
 #include "paper.h"
 #include "state.h"
+#include "transmitter.h"
 
 namespace vprinter {
-
-// Bytes to send, or a pause of the other side's output (XOFF ... XON).
-struct Emission {
-  uint64_t atUs = 0;       // from the moment the input arrived
-  std::string bytes;       // empty for a pause
-  uint32_t perByteUs = 0;  // spacing of the bytes after the first
-  uint32_t holdMs = 0;     // a pause: the other side stops sending for this long from atUs
-};
 
 struct DeviceOptions {
   Generation generation = Generation::kNew;
@@ -31,16 +25,16 @@ struct DeviceOptions {
   uint32_t baud = 9600;
 };
 
-class Device {
+class Device final : public LineDevice {
  public:
   explicit Device(const DeviceOptions& options = {}, uint64_t nowMs = 0);
 
-  std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs);
+  std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs) override;
 
   PrinterState& state() { return state_; }
-  Faults& faults() { return faults_; }
+  Faults& faults() override { return faults_; }
   PaperRoll& paper() { return paper_; }
-  void SetPacing(bool on, uint32_t baud);
+  void SetPacing(bool on, uint32_t baud) override { transmitter_.SetPacing(on, baud); }
 
   struct Counters {
     uint64_t frames = 0, refused = 0, unheard = 0;
@@ -50,17 +44,13 @@ class Device {
  private:
   void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out);
   void SendAnswer(std::string body, bool checksummed, uint64_t nowMs, std::vector<Emission>* out);
-  void Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
-                std::vector<Emission>* out);
 
   PrinterState state_;
   Faults faults_;
   PaperRoll paper_;
   FrameAssembler assembler_;
   Counters counters_;
-  bool pace_ = false;
-  uint32_t byteUs_ = 0;
-  uint64_t lineFreeUs_ = 0;  // when the last byte scheduled so far has left
+  Transmitter transmitter_;
 };
 
 }  // namespace vprinter

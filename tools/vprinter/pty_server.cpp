@@ -12,7 +12,7 @@
 
 namespace vprinter {
 
-PtyServer::PtyServer(Device& device) : device_(device) {
+PtyServer::PtyServer(LineDevice& device) : device_(device) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     if (master_ >= 0) close(master_);
@@ -101,6 +101,11 @@ void PtyServer::Run(const std::atomic<bool>& stop) {
     pollfd fds[2] = {{master_, POLLIN, 0}, {consoleFd_, POLLIN, 0}};
     const int ready = poll(fds, consoleFd_ >= 0 ? 2 : 1, timeoutMs);
     if (ready < 0 && errno != EINTR) throw std::runtime_error("poll failed");
+    {
+      const uint64_t now = NowUs();
+      std::lock_guard<std::mutex> lock(mutex_);
+      Enqueue(device_.TakeUnsolicited(now / 1000), now);
+    }
     if (ready <= 0) continue;
     if (fds[0].revents & POLLIN) {
       char buf[512];

@@ -1,5 +1,6 @@
 // The device on a pseudo-terminal: a program opens the slave path as its serial port, and the
-// server answers on the master side with the device's timing. XOFF pauses become 0x13 ... 0x11.
+// server answers on the master side with the device's timing, and sends what the device queues
+// on its own. XOFF pauses become 0x13 ... 0x11.
 #pragma once
 
 #include <atomic>
@@ -10,13 +11,14 @@
 #include <string>
 
 #include "device.h"
+#include "line_device.h"
 
 namespace vprinter {
 
 class PtyServer {
  public:
   // Opens the pseudo-terminal in raw mode; throws std::runtime_error when it cannot.
-  explicit PtyServer(Device& device);
+  explicit PtyServer(LineDevice& device);
   ~PtyServer();
   PtyServer(const PtyServer&) = delete;
   PtyServer& operator=(const PtyServer&) = delete;
@@ -29,11 +31,11 @@ class PtyServer {
   // Serves until `stop` is true; it is looked at every 50 ms at least.
   void Run(const std::atomic<bool>& stop);
 
-  // Runs `f` on the device while the server does not touch it.
-  template <class F>
+  // Runs `f` on the device, a `D`, while the server does not touch it.
+  template <class D = Device, class F>
   auto WithDevice(F&& f) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return f(device_);
+    return f(dynamic_cast<D&>(device_));
   }
 
  private:
@@ -42,7 +44,7 @@ class PtyServer {
   void Flush(uint64_t nowUs);
   void ReadConsole();
 
-  Device& device_;
+  LineDevice& device_;
   int master_ = -1;
   int slave_ = -1;  // held open so the master never sees a hang-up between clients
   std::string path_;

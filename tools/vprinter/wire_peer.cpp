@@ -11,7 +11,15 @@ uint32_t CeilMs(uint64_t us) {
 }  // namespace
 
 void WirePeer::OnReceive(paragon::fake::Wire& wire, std::string_view bytes) {
-  for (const Emission& e : device_.Receive(bytes, wire.Now())) {
+  Deliver(wire, device_.Receive(bytes, wire.Now()));
+}
+
+void WirePeer::SendUnsolicited(paragon::fake::Wire& wire) {
+  Deliver(wire, device_.TakeUnsolicited(wire.Now()));
+}
+
+void WirePeer::Deliver(paragon::fake::Wire& wire, const std::vector<Emission>& emissions) {
+  for (const Emission& e : emissions) {
     if (e.holdMs > 0) {
       wire.HoldOutputUntil(wire.Now() + CeilMs(e.atUs) + e.holdMs);
     } else if (e.perByteUs % 1000 == 0 && e.atUs % 1000 == 0) {

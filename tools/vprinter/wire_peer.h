@@ -2,23 +2,27 @@
 // to the device at the wire's virtual time, and the answers arrive with their timing.
 //
 //   paragon::fake::Wire wire;
-//   vprinter::Device device;          // its clock starts at the wire's time 0
+//   vprinter::Device device;          // its clock starts at the wire's time 0 (or a SecondDevice)
 //   vprinter::WirePeer peer(device);
 //   wire.Attach(&peer);
 #pragma once
 
-#include "device.h"
+#include "line_device.h"
 #include "platform/fake/wire.h"
 
 namespace vprinter {
 
 class WirePeer final : public paragon::fake::Peer {
  public:
-  explicit WirePeer(Device& device) : device_(device) {}
+  explicit WirePeer(LineDevice& device) : device_(device) {}
   void OnReceive(paragon::fake::Wire& wire, std::string_view bytes) override;
+  // Puts on the wire what the device has queued to send on its own, from the wire's now.
+  void SendUnsolicited(paragon::fake::Wire& wire);
 
  private:
-  Device& device_;
+  void Deliver(paragon::fake::Wire& wire, const std::vector<Emission>& emissions);
+
+  LineDevice& device_;
 };
 
 }  // namespace vprinter

@@ -1,0 +1,33 @@
+// The sending side shared by the devices: answer frames shaped by the faults that apply to
+// them, and every byte timed at the line speed when pacing is on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "faults.h"
+#include "line_device.h"
+
+namespace vprinter {
+
+class Transmitter {
+ public:
+  void SetPacing(bool on, uint32_t baud);
+
+  // ESC 'P' body [checksum] ESC '\', delayed, garbled or trickled as `faults` say (each fault
+  // used counts down); the status fault sends `statusByte` that often before it.
+  void Answer(std::string_view body, bool checksummed, uint8_t statusByte, Faults& faults,
+              uint64_t nowMs, std::vector<Emission>* out);
+  // Bytes that leave as they are, `delayUs` from now, `perByteUs` apart.
+  void Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
+                std::vector<Emission>* out);
+
+ private:
+  bool pace_ = false;
+  uint32_t byteUs_ = 0;
+  uint64_t lineFreeUs_ = 0;  // when the last byte scheduled so far has left
+};
+
+}  // namespace vprinter
