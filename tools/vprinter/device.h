@@ -33,7 +33,7 @@ class Device final : public LineDevice {
 
   PrinterState& state() { return state_; }
   Faults& faults() override { return faults_; }
-  PaperRoll& paper() { return paper_; }
+  PaperRoll& paper() override { return paper_; }
   void SetPacing(bool on, uint32_t baud) override { transmitter_.SetPacing(on, baud); }
 
   struct Counters {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "faults.h"
+#include "paper.h"
 
 namespace vprinter {
 
@@ -31,6 +32,7 @@ class LineDevice {
     return {};
   }
   virtual Faults& faults() = 0;
+  virtual PaperRoll& paper() = 0;
   virtual void SetPacing(bool on, uint32_t baud) = 0;
   // A line typed on the program's console: a fault switch, or an order of the device's own.
   // Empty, or what is wrong with it.

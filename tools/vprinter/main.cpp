@@ -8,11 +8,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "device.h"
 #include "pty_server.h"
+#include "second_device.h"
 
 namespace {
 
@@ -26,7 +28,9 @@ const char kUsage[] =
     "usage: paragon-vprinter [options]\n"
     "Serves a virtual fiscal printer on a pseudo-terminal and prints the terminal's path.\n"
     "\n"
-    "  --generation new|old   printer generation (default new)\n"
+    "  --device printer|second  the device on the line: the fiscal printer (default), or the\n"
+    "                         device of the second command family\n"
+    "  --generation new|old   printer generation (default new; the printer only)\n"
     "  --link PATH            also make PATH a symbolic link to the terminal\n"
     "  --paper FILE|-         write the paper roll to FILE, or - for standard output\n"
     "  --pace                 send answers at the line speed\n"
@@ -37,10 +41,13 @@ const char kUsage[] =
     "%s"
     "  --help                 this text\n"
     "\n"
-    "While running, the same fault switches can be typed on standard input, one a line.\n"
+    "While running, the same fault switches can be typed on standard input, one a line;\n"
+    "the second family's device also takes:\n"
+    "%s"
     "SIGINT or SIGTERM stops the printer.\n";
 
 struct Options {
+  bool second = false;  // the second family's device instead of the printer
   vprinter::DeviceOptions device;
   std::string link, paper;
   std::vector<std::string> faults;
@@ -64,14 +71,17 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
       o->device.pace = true;
       continue;
     }
-    const bool takesValue = arg == "--generation" || arg == "--link" || arg == "--paper" ||
-                            arg == "--baud" || arg == "--error-mode" || arg == "--clock" ||
-                            arg == "--fault";
+    const bool takesValue = arg == "--device" || arg == "--generation" || arg == "--link" ||
+                            arg == "--paper" || arg == "--baud" || arg == "--error-mode" ||
+                            arg == "--clock" || arg == "--fault";
     if (!takesValue) return "unknown option " + arg;
     if (i + 1 >= argc) return arg + " needs a value";
     const std::string value = argv[++i];
     int n = 0;
-    if (arg == "--generation") {
+    if (arg == "--device") {
+      if (value != "printer" && value != "second") return "--device takes printer or second";
+      o->second = value == "second";
+    } else if (arg == "--generation") {
       if (value != "new" && value != "old") return "--generation takes new or old";
       o->device.generation =
           value == "old" ? vprinter::Generation::kOld : vprinter::Generation::kNew;
@@ -105,7 +115,7 @@ int main(int argc, char** argv) {
   Options options;
   const std::string problem = ParseOptions(argc, argv, &options);
   if (problem == "help") {
-    std::printf(kUsage, vprinter::FaultHelp());
+    std::printf(kUsage, vprinter::FaultHelp(), vprinter::SecondDevice().ConsoleHelp());
     return 0;
   }
   if (!problem.empty()) {
@@ -113,23 +123,29 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  vprinter::Device device(options.device, 0);
-  for (const std::string& f : options.faults) vprinter::ApplyFault(device.faults(), f);
+  std::unique_ptr<vprinter::LineDevice> device;
+  if (options.second) {
+    device = std::make_unique<vprinter::SecondDevice>();
+    device->SetPacing(options.device.pace, options.device.baud);
+  } else {
+    device = std::make_unique<vprinter::Device>(options.device, 0);
+  }
+  for (const std::string& f : options.faults) vprinter::ApplyFault(device->faults(), f);
 
   std::ofstream paperFile;
   if (options.paper == "-") {
-    device.paper().SetSink([](std::string_view doc) { std::cout << doc << std::flush; });
+    device->paper().SetSink([](std::string_view doc) { std::cout << doc << std::flush; });
   } else if (!options.paper.empty()) {
     paperFile.open(options.paper, std::ios::app);
     if (!paperFile) {
       std::fprintf(stderr, "paragon-vprinter: cannot write %s\n", options.paper.c_str());
       return 1;
     }
-    device.paper().SetSink([&paperFile](std::string_view doc) { paperFile << doc << std::flush; });
+    device->paper().SetSink([&paperFile](std::string_view doc) { paperFile << doc << std::flush; });
   }
 
   try {
-    vprinter::PtyServer server(device);
+    vprinter::PtyServer server(*device);
     if (!options.link.empty()) {
       struct stat st {};
       if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
@@ -144,8 +160,8 @@ int main(int argc, char** argv) {
 
     server.SetConsole(STDIN_FILENO, [&device](const std::string& line) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-      const std::string result = vprinter::ApplyFault(device.faults(), line);
-      std::fprintf(stderr, "%s\n", result.empty() ? ("fault: " + line).c_str() : result.c_str());
+      const std::string result = device->Console(line);
+      std::fprintf(stderr, "%s\n", result.empty() ? ("done: " + line).c_str() : result.c_str());
     });
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
