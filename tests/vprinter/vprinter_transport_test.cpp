@@ -19,6 +19,7 @@
 #include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty_server.h"
+#include "second_device.h"
 #include "wire_peer.h"
 
 extern char** environ;
@@ -138,9 +139,30 @@ TEST(VPrinterPtyTest, DeviceAnswersOverAPseudoTerminalWithXoffAndXon) {
   EXPECT_TRUE(device.state().receipt);
 }
 
+TEST(VPrinterPtyTest, SecondDeviceSendsItsMessagesUnasked) {
+  SecondDevice device;
+  PtyServer server(device);
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { server.Run(stop); });
+  const int fd = OpenRaw(server.path());
+  ASSERT_GE(fd, 0);
+
+  EXPECT_EQ(server.WithDevice<SecondDevice>(
+                [](SecondDevice& d) { return d.QueueMessage("*B", {"5901234123457"}); }),
+            "");
+  const std::string message = Frame("*B5901234123457\n", true);
+  EXPECT_EQ(ReadFrom(fd, message.size(), 1000), message);
+  WriteAll(fd, "\x15");
+  EXPECT_EQ(ReadFrom(fd, message.size(), 1000), message) << "sent again on NAK";
+
+  close(fd);
+  stop = true;
+  serving.join();
+}
+
 TEST(VPrinterProgramTest, RejectsBadOptionsWithAMessage) {
-  for (const char* args :
-       {"--generation middle", "--error-mode 4", "--fault 'silence x'", "--paper", "--nonsense"}) {
+  for (const char* args : {"--generation middle", "--device third", "--error-mode 4",
+                           "--fault 'silence x'", "--paper", "--nonsense"}) {
     SCOPED_TRACE(args);
     const std::string command = std::string(VPRINTER_PROGRAM) + " " + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
