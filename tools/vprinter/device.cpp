@@ -12,23 +12,6 @@ Device::Device(const DeviceOptions& options, uint64_t nowMs)
   SetPacing(options.pace, options.baud);
 }
 
-std::vector<Emission> Device::Receive(std::string_view bytes, uint64_t nowMs) {
-  std::vector<Emission> out;
-  std::vector<LineEvent> events;
-  assembler_.Feed(bytes, nowMs, &events);
-  for (const LineEvent& e : events) {
-    if (e.kind == LineEvent::kFrame) {
-      OnFrame(e.inner, nowMs, &out);
-    } else if (e.control == kEnq) {
-      transmitter_.Schedule(std::string(1, char(state_.EnqByte())), 0, 0, nowMs, &out);
-    } else if (e.control == kDle) {
-      transmitter_.Schedule(std::string(1, char(state_.DleByte())), 0, 0, nowMs, &out);
-    }
-    // BEL, CAN, ACK and NAK get no answer.
-  }
-  return out;
-}
-
 void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) {
   counters_.frames++;
   if (faults_.silentFrames > 0) {

@@ -29,12 +29,9 @@ class Device final : public LineDevice {
  public:
   explicit Device(const DeviceOptions& options = {}, uint64_t nowMs = 0);
 
-  std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs) override;
-
   PrinterState& state() { return state_; }
   Faults& faults() override { return faults_; }
   PaperRoll& paper() override { return paper_; }
-  void SetPacing(bool on, uint32_t baud) override { transmitter_.SetPacing(on, baud); }
 
   struct Counters {
     uint64_t frames = 0, refused = 0, unheard = 0;
@@ -42,15 +39,15 @@ class Device final : public LineDevice {
   const Counters& counters() const { return counters_; }
 
  private:
-  void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out);
+  void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) override;
+  uint8_t EnqByte() const override { return state_.EnqByte(); }
+  uint8_t DleByte() const override { return state_.DleByte(); }
   void SendAnswer(std::string body, bool checksummed, uint64_t nowMs, std::vector<Emission>* out);
 
   PrinterState state_;
   Faults faults_;
   PaperRoll paper_;
-  FrameAssembler assembler_;
   Counters counters_;
-  Transmitter transmitter_;
 };
 
 }  // namespace vprinter

@@ -1,6 +1,6 @@
 // What the transports (fake wire, pseudo-terminal) see of a device on the line: bytes in with
 // the time they arrived, bytes out with their timing. The printer and the second family's
-// device both are one.
+// device both are one; they share the reading of the line and the status queries.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +9,19 @@
 #include <vector>
 
 #include "faults.h"
+#include "frame.h"
 #include "paper.h"
+#include "transmitter.h"
 
 namespace vprinter {
-
-// Bytes to send, or a pause of the other side's output (XOFF ... XON).
-struct Emission {
-  uint64_t atUs = 0;       // from the moment the input arrived
-  std::string bytes;       // empty for a pause
-  uint32_t perByteUs = 0;  // spacing of the bytes after the first
-  uint32_t holdMs = 0;     // a pause: the other side stops sending for this long from atUs
-};
 
 class LineDevice {
  public:
   virtual ~LineDevice() = default;
 
-  virtual std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs) = 0;
+  // Frames go to OnFrame; ENQ and DLE are answered at once with the status bytes; the other
+  // control bytes go to OnControl.
+  std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs);
   // What the device sends on its own, queued since the last call, from `nowMs` on.
   virtual std::vector<Emission> TakeUnsolicited(uint64_t nowMs) {
     (void)nowMs;
@@ -33,12 +29,26 @@ class LineDevice {
   }
   virtual Faults& faults() = 0;
   virtual PaperRoll& paper() = 0;
-  virtual void SetPacing(bool on, uint32_t baud) = 0;
+  void SetPacing(bool on, uint32_t baud) { transmitter_.SetPacing(on, baud); }
   // A line typed on the program's console: a fault switch, or an order of the device's own.
   // Empty, or what is wrong with it.
   virtual std::string Console(std::string_view line) { return ApplyFault(faults(), line); }
   // The console's orders beyond the fault switches, for --help.
   virtual const char* ConsoleHelp() const { return ""; }
+
+ protected:
+  virtual void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) = 0;
+  virtual uint8_t EnqByte() const = 0;
+  virtual uint8_t DleByte() const = 0;
+  // BEL, CAN, ACK and NAK: no answer unless the device has one.
+  virtual void OnControl(uint8_t byte, uint64_t nowMs, std::vector<Emission>* out) {
+    (void)byte, (void)nowMs, (void)out;
+  }
+
+  Transmitter transmitter_;
+
+ private:
+  FrameAssembler assembler_;
 };
 
 }  // namespace vprinter

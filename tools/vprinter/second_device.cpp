@@ -28,23 +28,8 @@ bool IsNumber(std::string_view text, char shape) {
 
 }  // namespace
 
-std::vector<Emission> SecondDevice::Receive(std::string_view bytes, uint64_t nowMs) {
-  std::vector<Emission> out;
-  std::vector<LineEvent> events;
-  assembler_.Feed(bytes, nowMs, &events);
-  for (const LineEvent& e : events) {
-    if (e.kind == LineEvent::kFrame) {
-      OnFrame(e.inner, nowMs, &out);
-    } else if (e.control == kEnq) {
-      transmitter_.Schedule(std::string(1, char(state_.EnqByte())), 0, 0, nowMs, &out);
-    } else if (e.control == kDle) {
-      transmitter_.Schedule(std::string(1, char(state_.DleByte())), 0, 0, nowMs, &out);
-    } else if (e.control == kNak) {
-      Resend(nowMs, &out);
-    }
-    // BEL, CAN and ACK get no answer.
-  }
-  return out;
+void SecondDevice::OnControl(uint8_t byte, uint64_t nowMs, std::vector<Emission>* out) {
+  if (byte == kNak) Resend(nowMs, out);
 }
 
 void SecondDevice::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) {

@@ -22,11 +22,9 @@ namespace vprinter {
 
 class SecondDevice final : public LineDevice {
  public:
-  std::vector<Emission> Receive(std::string_view bytes, uint64_t nowMs) override;
   std::vector<Emission> TakeUnsolicited(uint64_t nowMs) override;
   Faults& faults() override { return faults_; }
   PaperRoll& paper() override { return paper_; }
-  void SetPacing(bool on, uint32_t baud) override { transmitter_.SetPacing(on, baud); }
   // Besides the fault switches: message CODE FIELD...
   std::string Console(std::string_view line) override;
   const char* ConsoleHelp() const override;
@@ -43,7 +41,11 @@ class SecondDevice final : public LineDevice {
   const Counters& counters() const { return counters_; }
 
  private:
-  void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out);
+  void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) override;
+  uint8_t EnqByte() const override { return state_.EnqByte(); }
+  uint8_t DleByte() const override { return state_.DleByte(); }
+  // NAK: the last frame again.
+  void OnControl(uint8_t byte, uint64_t nowMs, std::vector<Emission>* out) override;
   // Sends a frame and keeps it for a NAK.
   void SendFrame(std::string body, uint64_t nowMs, std::vector<Emission>* out);
   void SendNak(uint64_t nowMs, std::vector<Emission>* out);
@@ -52,8 +54,6 @@ class SecondDevice final : public LineDevice {
   SecondState state_;
   Faults faults_;
   PaperRoll paper_;
-  FrameAssembler assembler_;
-  Transmitter transmitter_;
   Counters counters_;
   // What a NAK asks for again: the last frame's body, or (nullopt) the NAK the device sent
   // for a frame it could not read.

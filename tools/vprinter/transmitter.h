@@ -8,9 +8,16 @@
 #include <vector>
 
 #include "faults.h"
-#include "line_device.h"
 
 namespace vprinter {
+
+// Bytes to send, or a pause of the other side's output (XOFF ... XON).
+struct Emission {
+  uint64_t atUs = 0;       // from the moment the input arrived
+  std::string bytes;       // empty for a pause
+  uint32_t perByteUs = 0;  // spacing of the bytes after the first
+  uint32_t holdMs = 0;     // a pause: the other side stops sending for this long from atUs
+};
 
 class Transmitter {
  public:

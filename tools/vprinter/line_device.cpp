@@ -1,0 +1,22 @@
+#include "line_device.h"
+
+namespace vprinter {
+
+std::vector<Emission> LineDevice::Receive(std::string_view bytes, uint64_t nowMs) {
+  std::vector<Emission> out;
+  std::vector<LineEvent> events;
+  assembler_.Feed(bytes, nowMs, &events);
+  for (const LineEvent& e : events) {
+    if (e.kind == LineEvent::kFrame) {
+      OnFrame(e.inner, nowMs, &out);
+    } else if (e.control == kEnq || e.control == kDle) {
+      const uint8_t status = e.control == kEnq ? EnqByte() : DleByte();
+      transmitter_.Schedule(std::string(1, char(status)), 0, 0, nowMs, &out);
+    } else {
+      OnControl(e.control, nowMs, &out);
+    }
+  }
+  return out;
+}
+
+}  // namespace vprinter
