@@ -126,8 +126,8 @@ typedef struct I_PrinterStatus {
    name or a port already open (which stays open); -4 the name cannot be opened; -9 the system
    refused the speed or the settings; -2 no memory for the buffers. Port_Close: 0, or -1 when no
    port is open; it also stops the traffic log. Port_SetBaudRate: 0, or -1 when no port is open or
-   the speed is refused (the old one then stays). The Df functions are kept for older callers:
-   DfDisconnect closes the port and returns 1, the others do nothing and return 0. */
+   the speed is refused (the old one then stays). Their Df forms (DfConnect, DfDisconnect) are
+   with the convenience functions. */
 
 PARAGON_API ResultCode PARAGON_CDECL Port_Open(const char* portName, int32_t baudRate);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_Open(const char* portName, int32_t baudRate);
@@ -135,10 +135,6 @@ PARAGON_API ResultCode PARAGON_CDECL Port_Close(void);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_Close(void);
 PARAGON_API ResultCode PARAGON_CDECL Port_SetBaudRate(int32_t baudRate);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_SetBaudRate(int32_t baudRate);
-PARAGON_API int32_t PARAGON_STDCALL DfDisconnect(void);
-PARAGON_API int32_t PARAGON_STDCALL DfClearInBuff(void);
-PARAGON_API int32_t PARAGON_STDCALL DfClearOutBuff(void);
-PARAGON_API int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t interval, int32_t total);
 
 /* ---- Traffic log -----------------------------------------------------------------------------
    Every byte on the line as a hex dump, to a file (emptied first) and to a live viewer. Logging
@@ -154,8 +150,8 @@ PARAGON_API ResultCode PARAGON_STDCALL p_Port_LoggingStop(void);
    The status queries send ENQ (cash register) or DLE (printer) and wait up to a second for the
    status byte, whose bits fill the record: 0; -1 null record or port not open; -20 no answer
    (or another port error); -52 or -53 an answer of another kind. The I_ forms read the second
-   family's status bytes. The Send_ functions send one control byte. DfENQ and DfDLE return the
-   status byte itself, or -1. */
+   family's status bytes. The Send_ functions send one control byte. Their Df forms (DfENQ,
+   DfBel, ...) are with the convenience functions. */
 
 PARAGON_API ResultCode PARAGON_CDECL GetStatus_CashRegister(CashRegisterStatus* status);
 PARAGON_API ResultCode PARAGON_STDCALL p_GetStatus_CashRegister(CashRegisterStatus* status);
@@ -173,11 +169,6 @@ PARAGON_API ResultCode PARAGON_CDECL Send_BEL(void);
 PARAGON_API ResultCode PARAGON_STDCALL p_Send_BEL(void);
 PARAGON_API ResultCode PARAGON_CDECL Send_CAN(void);
 PARAGON_API ResultCode PARAGON_STDCALL p_Send_CAN(void);
-PARAGON_API int32_t PARAGON_STDCALL DfBel(void);
-PARAGON_API int32_t PARAGON_STDCALL DfCAN(void);
-PARAGON_API int32_t PARAGON_STDCALL DfENQ(void);
-PARAGON_API int32_t PARAGON_STDCALL DfDLE(void);
-PARAGON_API int32_t PARAGON_STDCALL DfLastCmdOk(void);
 /* The printer's last reported error: command characters in bits 31-24 and 23-16, the printer's
    error number in bits 15-0; 0 when the latest exchange carried no printer error. */
 PARAGON_API int32_t PARAGON_CDECL GetDeviceError(void);
@@ -939,6 +930,208 @@ PARAGON_API ResultCode PARAGON_CDECL I_Get_Message(int32_t formatFlag, uint8_t* 
                                                    void** record);
 PARAGON_API ResultCode PARAGON_STDCALL p_I_Get_Message(int32_t formatFlag, uint8_t* kind,
                                                        void** record);
+
+/* ---- Convenience functions (Df) ------------------------------------------------------------
+
+   Each Df function fills the record of one printer command from plain arguments and runs it.
+   All are stdcall and exported once, without a p_ twin.
+   - Results are irregular, so each function says its own. Most return 1 when the printer
+     carried the command out and 0 for any failure (refused arguments, nothing sent; the link;
+     the printer's refusal, whose number GetDeviceError then holds); the detailed code is not
+     passed on. A null output pointer gives 0 before anything is sent.
+   - An int that goes to the printer as one byte contributes its low byte only (DfFeed(261)
+     feeds 5 lines); counts that also size an array are taken whole.
+   - Amounts are unsigned numbers of hundredths: 250 is sent as 2.50.
+   - Texts go to the printer byte for byte: convert Polish letters with DfWin2Maz first.
+   - An argument named `ignored` keeps the position it has in existing callers.
+   - Outputs without a size argument get at most the bytes stated with each function. */
+
+/* Connection. DfConnect opens COMn (n the low byte of portNumber) at 9600 baud, sets error mode
+   3, sends CAN and cancels any open transaction: 1 when the printer confirmed the cancel, else 0
+   with the port closed (also when a port was already open). DfDisconnect closes the port: always
+   1. DfClearInBuff, DfClearOutBuff and DfSetRTimeouts do nothing: always 0. */
+PARAGON_API int32_t PARAGON_STDCALL DfConnect(int32_t portNumber);
+PARAGON_API int32_t PARAGON_STDCALL DfDisconnect(void);
+PARAGON_API int32_t PARAGON_STDCALL DfClearInBuff(void);
+PARAGON_API int32_t PARAGON_STDCALL DfClearOutBuff(void);
+PARAGON_API int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t interval, int32_t total);
+
+/* Control bytes. DfBel sends BEL: always 1. DfCAN sends CAN: always 0. DfENQ and DfDLE return
+   the status byte (0x60-0x6F, 0x70-0x77), or -1 on any failure. DfLastCmdOk: 1 when the ENQ
+   status says the last command was accepted, else 0 (also on failure). */
+PARAGON_API int32_t PARAGON_STDCALL DfBel(void);
+PARAGON_API int32_t PARAGON_STDCALL DfCAN(void);
+PARAGON_API int32_t PARAGON_STDCALL DfENQ(void);
+PARAGON_API int32_t PARAGON_STDCALL DfDLE(void);
+PARAGON_API int32_t PARAGON_STDCALL DfLastCmdOk(void);
+
+/* Device. Each returns 1 or 0. */
+PARAGON_API int32_t PARAGON_STDCALL DfFeed(int32_t lines); /* 0-20 */
+/* header: at most 210 bytes, sent without identification texts. */
+PARAGON_API int32_t PARAGON_STDCALL DfSetHdr(int32_t ignored, const char* header);
+/* count rates (1-7) in hundredths of a percent: 2300 is 23.00 %. Another count gives 0 and
+   nothing is sent. */
+PARAGON_API int32_t PARAGON_STDCALL DfSetPTU(int32_t count, const uint32_t* rates);
+PARAGON_API int32_t PARAGON_STDCALL DfLogin(int32_t ignored, const char* shortId,
+                                            const char* longId);
+PARAGON_API int32_t PARAGON_STDCALL DfLogout(int32_t ignored, const char* shortId,
+                                             const char* longId);
+/* year 0-99 */
+PARAGON_API int32_t PARAGON_STDCALL DfSetCk(int32_t year, int32_t month, int32_t day, int32_t hour,
+                                            int32_t minute, int32_t second);
+/* The printer's clock, year in two digits; the outputs are written only on success. */
+PARAGON_API int32_t PARAGON_STDCALL DfSendCk(uint16_t* year, uint16_t* month, uint16_t* day,
+                                             uint16_t* hour, uint16_t* minute, uint16_t* second);
+/* Customer display; DfClearDSP clears it (mode 2, empty text). */
+PARAGON_API int32_t PARAGON_STDCALL DfDSP(int32_t mode, const char* text);
+PARAGON_API int32_t PARAGON_STDCALL DfClearDSP(void);
+/* The deposit operation 6 of LBDEP_P with the amount alone. */
+PARAGON_API int32_t PARAGON_STDCALL DfDSPDep(uint32_t amount);
+/* The device name into first and the version into second, each with its terminating zero and
+   never more than 1024 bytes: give 1024-byte buffers. Written only on success. */
+PARAGON_API int32_t PARAGON_STDCALL DfIdRq(char* first, char* second);
+PARAGON_API int32_t PARAGON_STDCALL DfSErMStd(int32_t mode); /* error mode 0-3 */
+/* Sets error mode *mode. The three outputs are always written: 0, 0, 0 unless the printer
+   refused the mode, when *mode gets its error number and command1, command2 the refused
+   command's code (that of "#e"); the result is 1 only when the mode was set. */
+PARAGON_API int32_t PARAGON_STDCALL DfSErMExt(uint8_t* mode, char* command1, char* command2);
+/* A packaging text of at most 20 bytes ("#w"). */
+PARAGON_API int32_t PARAGON_STDCALL DfOpak(int32_t ignored, const char* text);
+/* The cash in the drawer ("#z"). */
+PARAGON_API int32_t PARAGON_STDCALL DfStoCsh(uint32_t amount);
+/* These two give "#x" the values 94 and 95, which its table (0 or 1) refuses: nothing is sent
+   and the result is always 0. */
+PARAGON_API int32_t PARAGON_STDCALL DfSendMDOn(void);
+PARAGON_API int32_t PARAGON_STDCALL DfSendMDOff(void);
+
+/* Receipts. Each returns 1 or 0. Unused extra lines (beyond extraLineCount or lineCount) are not
+   sent; with discountKind 0 no discount is sent. */
+PARAGON_API int32_t PARAGON_STDCALL DfTrsHdr(int32_t lineCount, int32_t extraLineCount,
+                                             const char* extraLine1, const char* extraLine2,
+                                             const char* extraLine3); /* 0-48, 0-3 */
+/* vatLetter: the letter in the low byte. */
+PARAGON_API int32_t PARAGON_STDCALL DfTrsLnSmp(int32_t lineNo, const char* name,
+                                               const char* quantity, int32_t vatLetter,
+                                               uint32_t price, uint32_t gross);
+PARAGON_API int32_t PARAGON_STDCALL DfTrsLnExt(int32_t lineNo, int32_t discountKind,
+                                               const char* name, const char* quantity,
+                                               int32_t vatLetter, uint32_t price, uint32_t gross,
+                                               uint32_t discount);
+PARAGON_API int32_t PARAGON_STDCALL DfTrsExitCancel(void);
+PARAGON_API int32_t PARAGON_STDCALL DfTrsExitOkStd(int32_t param2, const char* code,
+                                                   uint32_t payment, uint32_t total);
+PARAGON_API int32_t PARAGON_STDCALL DfTrsExitOkExt(int32_t param2, int32_t lineCount,
+                                                   int32_t param4, const char* code,
+                                                   const char* line1, const char* line2,
+                                                   const char* line3, uint32_t payment,
+                                                   uint32_t total);
+/* discount: at most 99.99 */
+PARAGON_API int32_t PARAGON_STDCALL DfTrsExitOkFull(int32_t param2, int32_t lineCount,
+                                                    int32_t param4, int32_t discountKind,
+                                                    int32_t param6, const char* code,
+                                                    const char* line1, const char* line2,
+                                                    const char* line3, uint32_t payment,
+                                                    uint32_t total, uint32_t discount);
+/* "$x" as O_LBTRXEND: lineCount (0-5) of the five lines are sent, the rest as empty lines; a
+   flag of exactly 1 sends its text and amount, otherwise "" and 0 go instead. */
+PARAGON_API int32_t PARAGON_STDCALL
+DfTrsXEnd(int32_t lineCount, int32_t param2, int32_t param3, int32_t flag4, int32_t flag5,
+          int32_t flag6, int32_t flag7, int32_t flag8, int32_t flag9, int32_t flag10,
+          int32_t flag11, const char* code, const char* line1, const char* line2, const char* line3,
+          const char* line4, const char* line5, const char* textA, const char* textB,
+          const char* textC, uint32_t amount1, uint32_t amount2, uint32_t amount3, uint32_t amount4,
+          uint32_t amount5, uint32_t amount6, uint32_t amount7, uint32_t amount8, uint32_t amount9);
+/* Card payment "#g" and "#h"; the texts' limits are those of CardArgs. */
+PARAGON_API int32_t PARAGON_STDCALL DfTrsCard(int32_t param1, int32_t param2,
+                                              const char* numer_kasy, const char* numer_kasjera,
+                                              const char* numer_par, const char* kontrahent,
+                                              const char* terminal, const char* nazwa_karty,
+                                              const char* numer_karty, const char* data_m,
+                                              const char* data_r, const char* kod_autoryz,
+                                              uint32_t kwota);
+PARAGON_API int32_t PARAGON_STDCALL DfStoCard(int32_t param1, int32_t param2,
+                                              const char* numer_kasy, const char* numer_kasjera,
+                                              const char* numer_par, const char* kontrahent,
+                                              const char* terminal, const char* nazwa_karty,
+                                              const char* numer_karty, const char* data_m,
+                                              const char* data_r, const char* kod_autoryz,
+                                              uint32_t kwota);
+
+/* Reports and cash. Each returns 1 or 0 unless said otherwise; reports get 100 s from the
+   printer. */
+PARAGON_API int32_t PARAGON_STDCALL DfDayRepStd(void);
+PARAGON_API int32_t PARAGON_STDCALL DfDayRepExt(int32_t year, int32_t month, int32_t day);
+/* variant 0-7 */
+PARAGON_API int32_t PARAGON_STDCALL DfFskRep(int32_t fromYear, int32_t fromMonth, int32_t fromDay,
+                                             int32_t toYear, int32_t toMonth, int32_t toDay,
+                                             int32_t variant);
+PARAGON_API int32_t PARAGON_STDCALL DfCshRep(int32_t ignored, const char* shortId,
+                                             const char* longId);
+/* The extended cash report "#f": the counts countA (0-8), countB and countC (0-4) say how many
+   entries of amountsA, amountsB and amountsC are sent; the remaining slots of each group (8, 4,
+   4) are sent as 0. A count out of range, or a null array with a count, gives 0 and nothing is
+   sent. Texts: shortId 8 bytes, longId 32, text6-text21 16, text22-text23 15, text34-text36 5. */
+PARAGON_API int32_t PARAGON_STDCALL
+DfCshRepExt(int32_t countA, int32_t countB, int32_t countC, const char* shortId, const char* longId,
+            const char* text6, const char* text7, const char* text8, const char* text9,
+            const char* text10, const char* text11, const char* text12, const char* text13,
+            const char* text14, const char* text15, const char* text16, const char* text17,
+            const char* text18, const char* text19, const char* text20, const char* text21,
+            const char* text22, const char* text23, uint32_t amount24, uint32_t amount25,
+            const uint32_t* amountsA, const uint32_t* amountsB, const uint32_t* amountsC,
+            uint32_t amount29, uint32_t amount30, uint32_t amount31, uint32_t amount32,
+            uint32_t amount33, const char* text34, const char* text35, const char* text36);
+PARAGON_API int32_t PARAGON_STDCALL DfCshSts(int32_t ignored);
+PARAGON_API int32_t PARAGON_STDCALL DfIncCsh(int32_t ignored, uint32_t amount);
+PARAGON_API int32_t PARAGON_STDCALL DfDecCsh(int32_t ignored, uint32_t amount);
+/* The goods-database report: start, a test per article, end. DfDBRepTest returns 1 only when
+   the printer holds the name under that VAT letter (one letter), 0 otherwise or on failure. */
+PARAGON_API int32_t PARAGON_STDCALL DfDBRepStart(void);
+PARAGON_API int32_t PARAGON_STDCALL DfDBRepTest(const char* name, const char* vatLetter);
+PARAGON_API int32_t PARAGON_STDCALL DfDBRepEnd(void);
+/* The printer's last error number, 0-255; on failure the failure's code with its low byte set,
+   so every small negative code reads -1 (and a structured one keeps its family bits). */
+PARAGON_API int32_t PARAGON_STDCALL DfErNRq(void);
+
+/* Status. Each returns 1 or 0. DfFStRq copies the data of the status reply ("#s" 0) as received,
+   without a terminating zero and at most 1024 bytes: give 1024 bytes. DfFStRqDecode spreads the
+   same reply, with k VAT rates (1-6): rateCount gets k, status1-status8 the status bytes but the
+   fifth, byte9 the ninth; rates and amounts get k entries each in hundredths (give 6), intField
+   the number after the rates, lastAmount the last amount, closingText the closing text with its
+   zero, cut to 200 bytes (give 200). Nothing is written on failure. DfSErSts sends nothing and
+   waits up to 7 s for an error report from the printer: 1 with 0, 0, 0 for a report of no error
+   or with its number and the refused command's code; 0 when none came or another frame did. */
+PARAGON_API int32_t PARAGON_STDCALL DfFStRq(char* destination);
+PARAGON_API int32_t PARAGON_STDCALL DfFStRqDecode(
+    uint8_t* rateCount, uint8_t* status1, uint8_t* status2, uint8_t* status3, uint8_t* status4,
+    uint8_t* status6, uint8_t* status7, uint8_t* status8, uint8_t* byte9, int32_t* rates,
+    int32_t* intField, int32_t* amounts, int32_t* lastAmount, char* closingText);
+PARAGON_API int32_t PARAGON_STDCALL DfSErSts(uint8_t* errorNumber, char* command1, char* command2);
+
+/* Polish letters between CP1250 and the printer's Mazovia code page, converted in place; each
+   returns its argument. Converting twice is not harmless: bytes mean different letters in the
+   two code pages. */
+PARAGON_API char* PARAGON_STDCALL DfWin2Maz(char* text);
+PARAGON_API char* PARAGON_STDCALL DfMaz2Win(char* text);
+/* Pads text in place with `fill` to `width` characters, placed by align (0 left, 1 right,
+   2 centred, other: not placed, the field is all fill), then puts `last` at position width - 1
+   in any case (a right-aligned text loses its last character; a longer text keeps its length).
+   Width 0 leaves the text as it is. The buffer must hold width + 1 bytes. Returns text. */
+PARAGON_API char* PARAGON_STDCALL DfFillStr(char* text, uint8_t width, uint8_t align, char fill,
+                                            char last);
+
+/* ---- Error texts ------------------------------------------------------------------------------
+ */
+
+/* The Polish (CP1250) text of a printer error number (its low 8 bits) into `text`, which must
+   hold 142 bytes; `extra` (1 byte) gets an empty text. Always 1. */
+PARAGON_API int32_t PARAGON_STDCALL DfErrorDescription(int32_t errorNumber, char* text,
+                                                       char* extra);
+/* Shows `text` with a second line explaining `code` (the printer's refusal for -25, "Brak
+   odpowiedzi" for -20, the code itself otherwise) in an error box. Returns 1 when the user
+   closed it, 0 when it could not be shown (on POSIX: no terminal in the foreground). */
+PARAGON_API int32_t PARAGON_CDECL ErrorMessage(const char* text, int32_t code);
+PARAGON_API int32_t PARAGON_STDCALL p_ErrorMessage(const char* text, int32_t code);
 
 #ifdef __cplusplus
 }

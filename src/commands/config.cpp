@@ -48,7 +48,6 @@ constexpr ParamDesc kDisplay[] = {Byte(), Text()};
 constexpr ParamDesc kFeed[] = {Byte(0, 20)};
 constexpr ParamDesc kErrorMode[] = {Byte(0, 3)};
 constexpr ParamDesc kLogin[] = {Byte(), Text(32), Text(8)};
-constexpr ParamDesc kSendMode[] = {Byte(0, 1)};
 
 // Each record holds exactly the slots its table walks.
 static_assert(SlotBytes(kClock) == sizeof(ClockArgs));
@@ -118,7 +117,7 @@ int ErrorMode(Link& link, int32_t mode) {
   return OneByte(link, "#e", kErrorMode, mode);
 }
 int SendMode(Link& link, int32_t mode) {
-  return OneByte(link, "#a", kSendMode, mode);
+  return OneByte(link, "#a", kSendModeTable, mode);
 }
 
 int Login(Link& link, LoginArgs* args) {

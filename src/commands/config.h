@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "commands/command.h"
 #include "paragon/paragon.h"
 #include "protocol/link.h"
 
@@ -21,5 +22,8 @@ int SendMode(Link& link, int32_t mode);
 int Login(Link& link, LoginArgs* args);
 int Logout(Link& link, LoginArgs* args);
 int CashierReport(Link& link);
+
+// The one byte of the send mode "#a", 0 or 1; the convenience layer's "#x" takes it too.
+inline constexpr ParamDesc kSendModeTable[] = {Byte(0, 1)};
 
 }  // namespace paragon::commands

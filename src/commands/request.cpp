@@ -113,17 +113,25 @@ int Request(Link& link, uint8_t flags, const char* code, uint8_t selector,
   return Run(link, flags, code, kLeadingTable, &selector, kCommandLimitMs, &reply);
 }
 
-// The older status request: the reply's shape is known only from its field count, so this one
-// sends and receives by itself and picks the description afterwards. A resend asked for in the
-// timeout dialog (PARAGON_ERR_RESEND) is left to the caller.
-int ExchangeOldStatus(Link& link, uint8_t* variant, OldStatusRecord* out) {
+}  // namespace
+
+// The reply's shape is known only from its field count, so the older status request sends and
+// receives by itself, without the execution cycle.
+int RequestOldStatus(Link& link) {
   const uint8_t selector = 0;
   if (int r = link.request.Setup(kConfirmed, "#s", sizeof kLeadingTable, kLeadingTable, &selector);
       r != PARAGON_OK) {
     return r;
   }
   if (int r = link.request.Send(); r != PARAGON_OK) return r;
-  if (int r = link.response.Receive(kConfirmed, true, kCommandLimitMs); r != PARAGON_OK) return r;
+  return link.response.Receive(kConfirmed, true, kCommandLimitMs);
+}
+
+namespace {
+
+// Picks the description after the reply has arrived.
+int ExchangeOldStatus(Link& link, uint8_t* variant, OldStatusRecord* out) {
+  if (int r = RequestOldStatus(link); r != PARAGON_OK) return r;
   const uint32_t fields = link.response.FieldCount();
   if (fields < OldStatusFields(1) || fields > OldStatusFields(6) || fields % 2 == 0) {
     return PARAGON_ERR_REPLY_FIELDS;

@@ -24,5 +24,8 @@ int StatusDate(Link& link, StatusDateArgs* args);
 int StatusValue(Link& link, int32_t value);
 // The older "#s": the reply's field count tells the number of VAT rates, stored in `variant`.
 int OldStatus(Link& link, uint8_t* variant, OldStatusRecord* out);
+// The older "#s" sent and its data reply received and split into link.response, not decoded. A
+// resend asked for in the timeout dialog (PARAGON_ERR_RESEND) is left to the caller.
+int RequestOldStatus(Link& link);
 
 }  // namespace paragon::commands

@@ -43,9 +43,6 @@ int SetDialog(TimeoutDialogFunc f) {
   return PARAGON_OK;
 }
 
-// What DfENQ and DfDLE return on any failure: all bits set.
-constexpr int32_t kQueryFailed = -1;
-
 }  // namespace
 
 PARAGON_DEFINE_TWINS(ResultCode, GetStatus_CashRegister, (CashRegisterStatus * s), CashRegister,
@@ -60,30 +57,3 @@ PARAGON_DEFINE_SHARED(ResultCode, Send_BEL, SendBel)
 PARAGON_DEFINE_SHARED(ResultCode, Send_CAN, SendCan)
 PARAGON_DEFINE_SHARED(int32_t, GetDeviceError, DeviceError)
 PARAGON_DEFINE_TWINS(ResultCode, SetTimeoutDialogFunc, (TimeoutDialogFunc f), SetDialog, (f))
-
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfBel(void) {
-  (void)SendBel();
-  return 1;
-}
-
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfCAN(void) {
-  (void)SendCan();
-  return 0;
-}
-
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfENQ(void) {
-  CashRegisterStatus s;
-  if (CashRegister(&s) != PARAGON_OK) return kQueryFailed;
-  return 0x60 + 8 * s.Bit3 + 4 * s.Bit2 + 2 * s.Bit1 + s.Bit0;
-}
-
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfDLE(void) {
-  PrinterStatus s;
-  if (Printer(&s) != PARAGON_OK) return kQueryFailed;
-  return 0x70 + 4 * s.Bit2 + 2 * s.Bit1 + s.Bit0;
-}
-
-PARAGON_EXPORT int32_t PARAGON_STDCALL DfLastCmdOk(void) {
-  CashRegisterStatus s;
-  return CashRegister(&s) == PARAGON_OK && s.Bit2 == 1 ? 1 : 0;
-}

@@ -12,6 +12,17 @@
 
 namespace paragon {
 
+// DeviceError taken apart: the two code characters of the command the printer refused and the
+// printer's error number.
+struct DeviceErrorParts {
+  char command1;
+  char command2;
+  uint16_t number;
+};
+constexpr DeviceErrorParts SplitDeviceError(uint32_t deviceError) {
+  return {char(deviceError >> 24), char(deviceError >> 16), uint16_t(deviceError)};
+}
+
 struct Link {
   SerialPort port;
   // The printer's last reported error: command characters in bits 31-24 and 23-16, its error

@@ -1,5 +1,6 @@
-// Dialogs without a window system: a question on the terminal when a person is there to answer,
-// otherwise the answer Cancel at once, so a service never hangs on a question nobody sees.
+// Dialogs without a window system: on the terminal when a person is there to answer, otherwise at
+// once without a word (the question's answer is Cancel, the message box reports that it could not
+// be shown), so a service never hangs on a dialog nobody sees.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,8 +11,11 @@
 
 namespace paragon::platform {
 namespace {
+// The terminal must be ours in the foreground too: a program that reads it from the background
+// is stopped until someone brings it forward.
 bool PersonAtTerminal() {
-  return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+  return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO) &&
+         ::tcgetpgrp(STDIN_FILENO) == ::getpgrp();
 }
 }  // namespace
 
@@ -35,9 +39,9 @@ int AskYesNoCancel(const char* caption, const char* text) {
 }
 
 int ShowError(const char* caption, const char* text) {
-  std::fprintf(stderr, "\n[%s]\n%s\n", Cp1250ToUtf8(caption).c_str(), Cp1250ToUtf8(text).c_str());
-  if (!PersonAtTerminal()) return 0;  // no box could be shown; the text went to stderr
-  std::fprintf(stderr, "[OK] ");
+  if (!PersonAtTerminal()) return 0;
+  std::fprintf(stderr, "\n[%s]\n%s\n[OK] ", Cp1250ToUtf8(caption).c_str(),
+               Cp1250ToUtf8(text).c_str());
   std::fflush(stderr);
   char line[64];
   (void)std::fgets(line, sizeof line, stdin);

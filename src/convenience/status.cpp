@@ -1,0 +1,100 @@
+#include "convenience/status.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "commands/command.h"
+#include "commands/request.h"
+#include "convenience/layer.h"
+#include "port/serial_port.h"
+
+namespace paragon::convenience {
+namespace {
+
+static_assert(kRawStatusCapacity == SerialPort::kRxBufferSize, "the reply data fits in a reply");
+
+bool Complete(const DecodedStatus& out) {
+  for (const uint8_t* b : out.statusBytes) {
+    if (!b) return false;
+  }
+  return out.rateCount && out.ninthByte && out.rates && out.intField && out.amounts &&
+         out.lastAmount && out.closingText;
+}
+
+constexpr size_t kPassedStatusBytes[7] = {0, 1, 2, 3, 5, 6, 7};
+
+// The record of variant k: k rates, the integer, k + 2 amounts, the closing text.
+template <typename Record>
+void Spread(const Record& record, uint8_t k, const DecodedStatus& out) {
+  *out.rateCount = k;
+  for (size_t i = 0; i < std::size(kPassedStatusBytes); ++i) {
+    *out.statusBytes[i] = record.status[kPassedStatusBytes[i]];
+  }
+  *out.ninthByte = record.ninthByte;
+  for (uint8_t i = 0; i < k; ++i) {
+    out.rates[i] = TextToHundredths(record.vatRates[i]);
+    out.amounts[i] = TextToHundredths(record.amounts[i]);
+  }
+  *out.intField = record.value;
+  *out.lastAmount = TextToHundredths(record.amounts[k + 1]);
+  CopyText(out.closingText, record.closing, kClosingTextCapacity);
+}
+
+}  // namespace
+
+int32_t RawStatus(Link& link, char* destination) {
+  if (!destination) return 0;
+  const int result = commands::RequestOldStatus(link);
+  link.response.SetReplyDescription(nullptr);
+  if (result != PARAGON_OK) return 0;
+  std::memcpy(destination, link.response.Data(), link.response.DataLength());
+  return 1;
+}
+
+int32_t DecodeStatus(Link& link, const DecodedStatus& out) {
+  if (!Complete(out)) return 0;
+  uint8_t k = 0;
+  OldStatusRecord record;
+  if (commands::OldStatus(link, &k, &record) != PARAGON_OK) return 0;
+  // The texts point into the reply storage: everything is converted or copied before returning.
+  switch (k) {
+    case 1:
+      Spread(record.variant1, k, out);
+      return 1;
+    case 2:
+      Spread(record.variant2, k, out);
+      return 1;
+    case 3:
+      Spread(record.variant3, k, out);
+      return 1;
+    case 4:
+      Spread(record.variant4, k, out);
+      return 1;
+    case 5:
+      Spread(record.variant5, k, out);
+      return 1;
+    case 6:
+      Spread(record.variant6, k, out);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int32_t ErrorReport(Link& link, uint8_t* errorNumber, char* command1, char* command2) {
+  if (!errorNumber || !command1 || !command2) return 0;
+  *errorNumber = 0;
+  *command1 = 0;
+  *command2 = 0;
+  const int result = link.response.Receive(commands::kConfirmed, false, kCommandLimitMs);
+  if (result == PARAGON_OK) return 1;
+  link.response.SetReplyDescription(nullptr);
+  if (result != PARAGON_ERR_DEVICE) return 0;
+  const DeviceErrorParts report = SplitDeviceError(link.deviceError);
+  *errorNumber = uint8_t(report.number);
+  *command1 = report.command1;
+  *command2 = report.command2;
+  return 1;
+}
+
+}  // namespace paragon::convenience
