@@ -1,19 +1,23 @@
 // The library's port connected to the virtual printer: on the fake wire (virtual clock, the
 // device answers inside the library's write) or on a pseudo-terminal served by a thread of this
 // process (real time, the POSIX backend). Both give the device through WithDevice, so a scenario
-// can be written once for either line.
+// can be written once for either line. On both, a port opened by number ("COM7", as the Df
+// functions name ports) is the line to the device.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "device.h"
 #include "paragon/paragon.h"
+#include "platform/device_name.h"
 #include "platform/fake/wire.h"
+#include "platform/native.h"
 #include "pty_server.h"
 #include "scripted_dialog.h"
 #include "wire_peer.h"
@@ -63,12 +67,31 @@ class WireLink {
   int opened_ = -1;
 };
 
+// Every "COMn" is the pseudo-terminal, opened by the POSIX backend like any other path.
+class ComPortsToPty final : public platform::LineFactory {
+ public:
+  explicit ComPortsToPty(std::string path) : path_(std::move(path)) {
+    platform::SetLineFactory(this);
+  }
+  ~ComPortsToPty() override { platform::SetLineFactory(nullptr); }
+  ComPortsToPty(const ComPortsToPty&) = delete;
+  ComPortsToPty& operator=(const ComPortsToPty&) = delete;
+
+  std::unique_ptr<platform::SerialLine> Open(const char* name) override {
+    return platform::native::OpenSerialLine(platform::ComPortNumber(name) ? path_.c_str() : name);
+  }
+
+ private:
+  std::string path_;
+};
+
 class PtyLink {
  public:
   static constexpr const char* kName = "pseudo-terminal";
   explicit PtyLink(Generation generation = Generation::kNew)
       : device_(Options(generation), 0),
         server_(device_),
+        comPorts_(server_.path()),
         serving_([this] { server_.Run(stop_); }) {
     EXPECT_TRUE(Dialog::Install());
     opened_ = Port_Open(server_.path().c_str(), 9600);
@@ -91,9 +114,20 @@ class PtyLink {
  private:
   Device device_;
   vprinter::PtyServer server_;
+  ComPortsToPty comPorts_;
   std::atomic<bool> stop_{false};
   std::thread serving_;
   int opened_ = -1;
+};
+
+// Typed tests run their scenario on both lines.
+using Links = ::testing::Types<WireLink, PtyLink>;
+class LinkNames {
+ public:
+  template <class T>
+  static std::string GetName(int) {
+    return T::kName[0] == 'f' ? "FakeWire" : "Pty";
+  }
 };
 
 // GetDeviceError's value for a refusal of `code` with `number`.

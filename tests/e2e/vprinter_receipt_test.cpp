@@ -35,14 +35,6 @@ std::string Roll(auto& link) {
 
 template <class Link>
 class OnBothLines : public ::testing::Test {};
-using Links = ::testing::Types<WireLink, PtyLink>;
-class LinkNames {
- public:
-  template <class T>
-  static std::string GetName(int) {
-    return T::kName[0] == 'f' ? "FakeWire" : "Pty";
-  }
-};
 TYPED_TEST_SUITE(OnBothLines, Links, LinkNames);
 
 TYPED_TEST(OnBothLines, WholeReceiptIsPrintedAndBooked) {

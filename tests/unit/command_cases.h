@@ -16,6 +16,8 @@ struct SentCase {
   std::string frame;  // as the library writes it, checksum included
   // The stdcall twin with the same record, when the command has one: it must send the same.
   std::function<int()> twin = nullptr;
+  // What the call returns when the printer accepts it: 0, or 1 for the Df functions.
+  int32_t accepted = 0;
 };
 
 struct RefusedCase {
@@ -40,7 +42,7 @@ class CommandCasesTest : public CommandTest {
         if (!call) continue;
         wire.ClearWritten();
         AcceptNext(CodeOf(c.frame).c_str());
-        EXPECT_EQ(call(), 0);
+        EXPECT_EQ(call(), c.accepted);
         EXPECT_EQ(fake::ToHex(FirstFrame()), fake::ToHex(c.frame));
         EXPECT_EQ(wire.writes, (std::vector<std::string>{c.frame, "\x05"}));
       }
@@ -49,17 +51,18 @@ class CommandCasesTest : public CommandTest {
 
   // The first byte of the answer may come `limitMs` after the frame and no later: one more
   // millisecond asks the timeout dialog.
-  void ExpectLimit(const std::function<int()>& call, const std::string& code, uint32_t limitMs) {
+  void ExpectLimit(const std::function<int()>& call, const std::string& code, uint32_t limitMs,
+                   int32_t accepted = 0) {
     ScriptedDialog::asked = 0;
     wire.AnswerNextWrite(Frame("0#Z" + code), limitMs);
     wire.AnswerNextWrite("\x64", 5);
-    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(call(), accepted);
     EXPECT_EQ(ScriptedDialog::asked, 0) << "answer after exactly " << limitMs << " ms";
 
     ScriptedDialog::answers = {6};  // wait again
     wire.AnswerNextWrite(Frame("0#Z" + code), limitMs + 1);
     wire.AnswerNextWrite("\x64", 5);
-    EXPECT_EQ(call(), 0);
+    EXPECT_EQ(call(), accepted);
     EXPECT_EQ(ScriptedDialog::asked, 1) << "answer after " << limitMs + 1 << " ms";
   }
 
