@@ -113,6 +113,8 @@ void ExpectCallsBalanced(const Dll& dll, const std::vector<Call>& calls, int32_t
 TEST(DllStdcall, EntryPointsRemoveTheirArgumentsAndAnswerAlike) {
   Dll dll;
   ASSERT_TRUE(dll.Loaded());
+  char text[151];
+  char field[8] = "AB";
   ExpectCallsBalanced(
       dll,
       {
@@ -131,6 +133,14 @@ TEST(DllStdcall, EntryPointsRemoveTheirArgumentsAndAnswerAlike) {
           {"DfSetRTimeouts", {20, 20}, 0},
           {"DfDisconnect", {}, 1},
           {"DfClearOutBuff", {}, 0},
+          // The convenience layer's widest calls, on the closed port: nothing can be sent.
+          {"DfFeed", {3}, 0},
+          {"DfTrsXEnd", std::vector<int32_t>(29, 0), 0},
+          {"DfCshRepExt", std::vector<int32_t>(36, 0), 0},
+          {"DfFStRqDecode", std::vector<int32_t>(14, 0), 0},
+          {"DfErrorDescription", {18, Arg(text), Arg(text + 150)}, 1},
+          {"DfFillStr", {Arg(field), 6, 1, '.', '|'}, Arg(field)},
+          {"DfWin2Maz", {Arg(field)}, Arg(field)},
       },
       0);
 }

@@ -1,10 +1,11 @@
 // A whole receipt through paragon.dll and a Wine COM port, with the virtual printer on the other
 // end of the line (paragon-vprinter, started by run_with_peers.sh --vprinter); then what it
-// printed, read from the paper roll it writes to a file. Each test runs against a printer just
-// switched on.
+// printed, read from the paper roll it writes to a file; and the same through the convenience
+// layer. Each test runs against a printer just switched on.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -108,6 +109,70 @@ TEST_F(VirtualPrinterTest, RefusedLineGivesThePrinterErrorAndChangesNothing) {
   StatusRecord status{};
   ASSERT_EQ(LBFSTRQ(&status), 0);
   EXPECT_STREQ(status.amounts[0], "0.00");
+}
+
+// The same printer through the convenience layer, which connects by port number.
+class ConvenienceTest : public VirtualPrinterTest {
+ protected:
+  void SetUp() override {
+    VirtualPrinterTest::SetUp();
+    ASSERT_EQ(Port_Close(), 0);
+    ASSERT_EQ(std::sscanf(port_, "COM%d", &portNumber_), 1) << port_;
+  }
+  int portNumber_ = 0;
+};
+
+TEST_F(ConvenienceTest, ReceiptWithDiscountsAndPaymentForms) {
+  ASSERT_EQ(DfConnect(portNumber_), 1);
+  ASSERT_EQ(DfLogin(0, "1", "JAN"), 1);
+  ASSERT_EQ(DfTrsHdr(3, 1, "Stolik 5", nullptr, nullptr), 1);
+  ASSERT_EQ(DfTrsLnSmp(1, "CHLEB", "2", 'A', 250, 500), 1);
+  ASSERT_EQ(DfTrsLnExt(2, 1, "MAS\x9CO", "1", 'B', 1000, 1000, 100), 1);  // MASŁO, Mazovia
+  ASSERT_EQ(DfTrsLnExt(3, 0, "WODA", "1", 'A', 150, 150, 999), 1);
+  // Sales 15.50, receipt discount 0.50, card 5.00, cash 20.00: change 10.00.
+  ASSERT_EQ(DfTrsXEnd(1, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, "001", "Dzi\x91kujemy", "", "", "", "",
+                      "KARTA", "", "", 1550, 2000, 50, 500, 0, 0, 0, 0, 0),
+            1);
+  ASSERT_EQ(DfIncCsh(0, 5000), 1);
+
+  uint8_t bytes[9];
+  int32_t rates[6] = {}, receipts = 0, amounts[6] = {}, drawer = 0;
+  char serial[200];
+  ASSERT_EQ(
+      DfFStRqDecode(&bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5], &bytes[6],
+                    &bytes[7], &bytes[8], rates, &receipts, amounts, &drawer, serial),
+      1);
+  EXPECT_EQ(bytes[0], 3) << "rates A, B and C at power-on";
+  EXPECT_EQ(std::vector<int32_t>(rates, rates + 3), (std::vector<int32_t>{2200, 700, 0}));
+  EXPECT_EQ(receipts, 1);
+  EXPECT_EQ(amounts[0] + amounts[1], 1500) << "the receipt's turnover";
+  EXPECT_EQ(drawer, 1000 + 5000);
+  ASSERT_EQ(DfDayRepStd(), 1);
+
+  const std::string paper = ReadWholeFile(paper_);
+  for (const char* text : {"Stolik 5", "MASŁO\n", "Rabat", "KARTA", "Reszta", "Dziękujemy"}) {
+    EXPECT_NE(paper.find(text), std::string::npos) << text << " not in:\n" << paper;
+  }
+}
+
+TEST_F(ConvenienceTest, RefusalIsReadBackAsNumbersAndTexts) {
+  ASSERT_EQ(DfConnect(portNumber_), 1);
+  ASSERT_EQ(DfTrsHdr(1, 0, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(DfTrsLnSmp(1, "SOK", "1", 'E', 300, 300), 0) << "E is undefined";
+  EXPECT_EQ(DfErNRq(), 18);
+  char text[142], extra[1];
+  ASSERT_EQ(DfErrorDescription(DfErNRq(), text, extra), 1);
+  EXPECT_STREQ(text,
+               "B\xb3\xea"
+               "dne oznaczenie stawki PTU, tak\xbf"
+               "e pr\xf3"
+               "ba sprzeda\xbfy w stawce nieaktywnej");
+  uint8_t mode = 3;
+  char command1 = 'x', command2 = 'x';
+  EXPECT_EQ(DfSErMExt(&mode, &command1, &command2), 1);
+  EXPECT_EQ(std::vector<int>({mode, command1, command2}), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(DfTrsExitCancel(), 1);
+  EXPECT_EQ(DfDisconnect(), 1);
 }
 
 }  // namespace
