@@ -113,8 +113,6 @@ void ExpectCallsBalanced(const Dll& dll, const std::vector<Call>& calls, int32_t
 TEST(DllStdcall, EntryPointsRemoveTheirArgumentsAndAnswerAlike) {
   Dll dll;
   ASSERT_TRUE(dll.Loaded());
-  char text[151];
-  char field[8] = "AB";
   ExpectCallsBalanced(
       dll,
       {
@@ -133,19 +131,31 @@ TEST(DllStdcall, EntryPointsRemoveTheirArgumentsAndAnswerAlike) {
           {"DfSetRTimeouts", {20, 20}, 0},
           {"DfDisconnect", {}, 1},
           {"DfClearOutBuff", {}, 0},
-          // The convenience layer's widest calls, on the closed port: nothing can be sent.
-          {"DfFeed", {3}, 0},
-          {"DfTrsXEnd", std::vector<int32_t>(29, 0), 0},
-          {"DfCshRepExt", std::vector<int32_t>(36, 0), 0},
-          {"DfFStRqDecode", std::vector<int32_t>(14, 0), 0},
-          {"DfErrorDescription", {18, Arg(text), Arg(text + 150)}, 1},
-          {"DfFillStr", {Arg(field), 6, 1, '.', '|'}, Arg(field)},
-          {"DfWin2Maz", {Arg(field)}, Arg(field)},
       },
       0);
 }
 
 #if defined(__i386__)
+// The convenience layer's widest calls, on the closed port (nothing can be sent): an argument
+// size the export list got wrong would move the stack. Only 32-bit callers pass arguments on it.
+TEST(DllStdcall, ConvenienceFunctionsRemoveTheirArguments) {
+  Dll dll;
+  ASSERT_TRUE(dll.Loaded());
+  char text[151];
+  char field[8] = "AB";
+  ExpectCallsBalanced(dll,
+                      {
+                          {"DfFeed", {3}, 0},
+                          {"DfTrsXEnd", std::vector<intptr_t>(29, 0), 0},
+                          {"DfCshRepExt", std::vector<intptr_t>(36, 0), 0},
+                          {"DfFStRqDecode", std::vector<intptr_t>(14, 0), 0},
+                          {"DfErrorDescription", {18, Arg(text), Arg(text + 150)}, 1},
+                          {"DfFillStr", {Arg(field), 6, 1, '.', '|'}, int32_t(Arg(field))},
+                          {"DfWin2Maz", {Arg(field)}, int32_t(Arg(field))},
+                      },
+                      0);
+}
+
 TEST(DllStdcall, MeasurementCatchesEntryPointsThatLeaveTheirArguments) {
   Dll dll;
   ASSERT_TRUE(dll.Loaded());
