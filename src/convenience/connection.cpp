@@ -39,12 +39,12 @@ int32_t Disconnect(SerialPort& port) {
   return 1;
 }
 
-int32_t Bell(SerialPort& port) {
+int32_t SendBell(SerialPort& port) {
   (void)port.SendByte(control::kBel);
   return 1;
 }
 
-int32_t Cancel(SerialPort& port) {
+int32_t SendCancel(SerialPort& port) {
   (void)port.SendByte(control::kCan);
   return 0;
 }

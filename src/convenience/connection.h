@@ -16,8 +16,8 @@ int32_t Connect(Link& link, int32_t portNumber);
 // DfDisconnect: always 1.
 int32_t Disconnect(SerialPort& port);
 // DfBel: always 1. DfCAN: always 0.
-int32_t Bell(SerialPort& port);
-int32_t Cancel(SerialPort& port);
+int32_t SendBell(SerialPort& port);
+int32_t SendCancel(SerialPort& port);
 // DfENQ, DfDLE: the status byte as received, or -1 on any failure.
 int32_t CashRegisterStatusByte(SerialPort& port);
 int32_t PrinterStatusByte(SerialPort& port);

@@ -23,9 +23,10 @@ bool Complete(const DecodedStatus& out) {
 
 constexpr size_t kPassedStatusBytes[7] = {0, 1, 2, 3, 5, 6, 7};
 
-// The record of variant k: k rates, the integer, k + 2 amounts, the closing text.
+// The record of the variant with k rates: the integer, k + 2 amounts, the closing text.
 template <typename Record>
-void Spread(const Record& record, uint8_t k, const DecodedStatus& out) {
+int32_t Spread(const Record& record, const DecodedStatus& out) {
+  constexpr uint8_t k = sizeof(Record::vatRates) / sizeof(const char*);
   *out.rateCount = k;
   for (size_t i = 0; i < std::size(kPassedStatusBytes); ++i) {
     *out.statusBytes[i] = record.status[kPassedStatusBytes[i]];
@@ -38,6 +39,7 @@ void Spread(const Record& record, uint8_t k, const DecodedStatus& out) {
   *out.intField = record.value;
   *out.lastAmount = TextToHundredths(record.amounts[k + 1]);
   CopyText(out.closingText, record.closing, kClosingTextCapacity);
+  return 1;
 }
 
 }  // namespace
@@ -59,23 +61,17 @@ int32_t DecodeStatus(Link& link, const DecodedStatus& out) {
   // The texts point into the reply storage: everything is converted or copied before returning.
   switch (k) {
     case 1:
-      Spread(record.variant1, k, out);
-      return 1;
+      return Spread(record.variant1, out);
     case 2:
-      Spread(record.variant2, k, out);
-      return 1;
+      return Spread(record.variant2, out);
     case 3:
-      Spread(record.variant3, k, out);
-      return 1;
+      return Spread(record.variant3, out);
     case 4:
-      Spread(record.variant4, k, out);
-      return 1;
+      return Spread(record.variant4, out);
     case 5:
-      Spread(record.variant5, k, out);
-      return 1;
+      return Spread(record.variant5, out);
     case 6:
-      Spread(record.variant6, k, out);
-      return 1;
+      return Spread(record.variant6, out);
     default:
       return 0;
   }

@@ -45,11 +45,11 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) {
 }
 
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfBel(void) {
-  return convenience::Bell(Port());
+  return convenience::SendBell(Port());
 }
 
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfCAN(void) {
-  return convenience::Cancel(Port());
+  return convenience::SendCancel(Port());
 }
 
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfENQ(void) {
