@@ -8,22 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "dll_test_support.h"
 #include "paragon/paragon.h"
-#include "whole_file.h"
 
 namespace {
 
+using paragon::testing::FromEnvironment;
+using paragon::testing::GiveUp;
 using paragon::testing::ReadWholeFile;
-
-const char* PortFromEnvironment(const char* variable) {
-  const char* port = std::getenv(variable);
-  return port ? port : "";
-}
-
-// Nobody can answer a message box here.
-int PARAGON_CDECL GiveUp(void) {
-  return 2;
-}
 
 class ComPortTest : public ::testing::Test {
  protected:
@@ -33,7 +25,7 @@ class ComPortTest : public ::testing::Test {
     ASSERT_EQ(Port_Open(port_, 9600), 0) << port_;
   }
   void TearDown() override { (void)Port_Close(); }
-  const char* port_ = PortFromEnvironment("PARAGON_TEST_PORT");
+  const char* port_ = FromEnvironment("PARAGON_TEST_PORT");
 };
 
 TEST_F(ComPortTest, StatusQueriesAreAnsweredOverTheLine) {
@@ -77,7 +69,7 @@ TEST_F(ComPortTest, TrafficLogRecordsTheExchange) {
 }
 
 TEST(SilentLine, StatusQueryGivesUpAfterOneSecond) {
-  const char* port = PortFromEnvironment("PARAGON_SILENT_PORT");
+  const char* port = FromEnvironment("PARAGON_SILENT_PORT");
   ASSERT_STRNE(port, "") << "run through run_with_peers.sh, which provides the COM ports";
   ASSERT_EQ(Port_Open(port, 9600), 0) << port;
   I_CashRegisterStatus cash;

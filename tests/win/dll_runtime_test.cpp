@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dll_test_support.h"
 #include "paragon/paragon.h"
-#include "whole_file.h"
 
 #if defined(__i386__)
 // Calls `function` with `count` 32-bit arguments pushed as a C or stdcall caller pushes them and
@@ -54,7 +54,7 @@ extern "C" int32_t MeasureCall(const void* function, const intptr_t* args, int32
   *espMoved = 0;
   using Function = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t);
   return reinterpret_cast<Function>(const_cast<void*>(function))(slots[0], slots[1], slots[2],
-                                                                  slots[3]);
+                                                                 slots[3]);
 }
 #endif
 

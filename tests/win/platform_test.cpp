@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dll_test_support.h"
 #include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/fake/wire.h"
 #include "protocol/link.h"
-#include "whole_file.h"
 
 namespace paragon::testing {
 namespace {

@@ -9,26 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "dll_test_support.h"
 #include "paragon/paragon.h"
-#include "whole_file.h"
 
 namespace {
 
+using paragon::testing::AmountText;
+using paragon::testing::FromEnvironment;
+using paragon::testing::GiveUp;
 using paragon::testing::ReadWholeFile;
-
-const char* FromEnvironment(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value ? value : "";
-}
-
-// Nobody can answer a message box here.
-int PARAGON_CDECL GiveUp(void) {
-  return 2;
-}
-
-AmountArg Text(const char* text) {
-  return {nullptr, text};
-}
 
 TEST(SecondDeviceTest, TransactionIsConfirmedBookedAndPrinted) {
   const char* port = FromEnvironment("PARAGON_PRINTER_PORT");
@@ -39,9 +28,13 @@ TEST(SecondDeviceTest, TransactionIsConfirmedBookedAndPrinted) {
 
   const I_TextArgs jan{"JAN"};
   const I_TextArgs header{"STOLIK 4"};
-  const I_LineArgs bread{1, 0, 1001, "CHLEB", Text("2.000"), Text("2.50"), 0, Text("0")};
-  const I_ItemArgs butter{1, 1002, "MAS\x9CO", Text("4.99")};  // MASŁO, Mazovia
-  const I_EndArgs end{Text("9.99"), 1, {Text("20.00"), Text("0"), Text("0"), Text("0"), Text("0")}};
+  const I_LineArgs bread{
+      1, 0, 1001, "CHLEB", AmountText("2.000"), AmountText("2.50"), 0, AmountText("0")};
+  const I_ItemArgs butter{1, 1002, "MAS\x9CO", AmountText("4.99")};  // MASŁO, Mazovia
+  const I_EndArgs end{
+      AmountText("9.99"),
+      1,
+      {AmountText("20.00"), AmountText("0"), AmountText("0"), AmountText("0"), AmountText("0")}};
   ASSERT_EQ(I_LOGIN(&jan), 0);
   ASSERT_EQ(p_I_TRSHDR(&header), 0);
   I_CashRegisterStatus enq{};
@@ -51,7 +44,9 @@ TEST(SecondDeviceTest, TransactionIsConfirmedBookedAndPrinted) {
   ASSERT_EQ(I_TRSLNE(&bread), 0);
   ASSERT_EQ(p_I_S_TRSITEM(&butter), 0);
   const I_EndArgs wrongTotal{
-      Text("9.98"), 0, {Text("20.00"), Text("0"), Text("0"), Text("0"), Text("0")}};
+      AmountText("9.98"),
+      0,
+      {AmountText("20.00"), AmountText("0"), AmountText("0"), AmountText("0"), AmountText("0")}};
   EXPECT_EQ(I_TRSEND(&wrongTotal), PARAGON_ERR_DEVICE);
   ASSERT_EQ(I_TRSEND(&end), 0);
 

@@ -10,30 +10,26 @@
 #include <string>
 #include <vector>
 
+#include "dll_test_support.h"
 #include "paragon/paragon.h"
-#include "whole_file.h"
 
 namespace {
 
+using paragon::testing::AmountText;
+using paragon::testing::FromEnvironment;
+using paragon::testing::GiveUp;
 using paragon::testing::ReadWholeFile;
-
-const char* FromEnvironment(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value ? value : "";
-}
-
-// Nobody can answer a message box here.
-int PARAGON_CDECL GiveUp(void) {
-  return 2;
-}
-
-AmountArg Text(const char* text) {
-  return {nullptr, text};
-}
 
 SaleLineArgs Line(uint8_t no, const char* name, const char* quantity, char letter,
                   const char* price, const char* gross) {
-  return {no, 0, name, Text(quantity), letter, Text(price), Text(gross), Text(nullptr)};
+  return {no,
+          0,
+          name,
+          AmountText(quantity),
+          letter,
+          AmountText(price),
+          AmountText(gross),
+          AmountText(nullptr)};
 }
 
 std::vector<int32_t> Enq() {
@@ -75,11 +71,11 @@ TEST_F(VirtualPrinterTest, ReceiptIsConfirmedBookedAndPrinted) {
   end.flag11 = 1;  // cash handed over
   end.code = "001";
   end.lines = lines;
-  end.amount21 = Text("9.99");  // total
-  end.amount22 = Text("9.99");  // due
-  end.discount = Text("0");
-  end.amount24 = Text("20.00");
-  end.amount26 = Text("0");
+  end.amount21 = AmountText("9.99");  // total
+  end.amount22 = AmountText("9.99");  // due
+  end.discount = AmountText("0");
+  end.amount24 = AmountText("20.00");
+  end.amount26 = AmountText("0");
   ASSERT_EQ(LBTRXEND1(&end), 0);
   EXPECT_EQ(Enq(), (std::vector<int32_t>{0, 1, 1})) << "the receipt is closed";
 
