@@ -1,0 +1,21 @@
+// The subcommands of `paragon`, one job each. Each registers its options and its action on the
+// program's command line; the action runs when the command line names it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include "session.h"
+
+namespace paragon::cli {
+
+void AddStatus(CLI::App& app, Connection& connection);
+void AddClock(CLI::App& app, Connection& connection);
+void AddVat(CLI::App& app, Connection& connection);
+void AddHeader(CLI::App& app, Connection& connection);
+void AddDisplay(CLI::App& app, Connection& connection);
+void AddReport(CLI::App& app, Connection& connection);
+void AddCash(CLI::App& app, Connection& connection);
+void AddReceipt(CLI::App& app, Connection& connection);
+void AddSend(CLI::App& app, Connection& connection);
+
+}  // namespace paragon::cli

@@ -1,0 +1,44 @@
+#include "progress.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace paragon::cli {
+
+ResultCode WithProgress(const std::string& what, int limitSeconds,
+                        const std::function<ResultCode()>& call) {
+  if (!isatty(STDERR_FILENO)) return call();
+  // The library runs each call to its end on the calling thread; this one thread makes the call
+  // while the main thread only writes to the terminal.
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  ResultCode result = PARAGON_OK;
+  std::thread worker([&] {
+    const ResultCode r = call();
+    std::lock_guard<std::mutex> lock(mutex);
+    result = r;
+    done = true;
+    finished.notify_one();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(mutex);
+  while (!finished.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; })) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+            .count();
+    std::fprintf(stderr, "\r%s: printing, %lld s of at most %d s ", what.c_str(),
+                 static_cast<long long>(seconds), limitSeconds);
+  }
+  lock.unlock();
+  worker.join();
+  std::fprintf(stderr, "\r\033[K");  // leave the line as it was
+  return result;
+}
+
+}  // namespace paragon::cli

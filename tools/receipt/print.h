@@ -1,0 +1,24 @@
+// Prints a parsed receipt through the library's command functions: the header with the line
+// count, the sale lines, then the end with its payments. The port must be open.
+#pragma once
+
+#include <paragon/paragon.h>
+
+#include <string>
+
+#include "receipt.h"
+
+namespace paragon::tools {
+
+struct PrintOutcome {
+  ResultCode result = PARAGON_OK;
+  std::string step;         // what was being done when it failed, e.g. "line 2"
+  int32_t deviceError = 0;  // GetDeviceError right after the failure
+};
+
+// A receipt that fails after it was opened is cancelled, so the printer is left ready for the
+// next one; the outcome is the first failure's. Throws TextError for a text the printer's code
+// page cannot hold, before anything is sent.
+PrintOutcome PrintReceipt(const Receipt& receipt);
+
+}  // namespace paragon::tools

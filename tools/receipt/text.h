@@ -1,0 +1,23 @@
+// Texts between the terminal (UTF-8), the library's messages (CP1250) and the paper (the
+// printer's code page, reached through the library's own CP1250 conversion).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace paragon::tools {
+
+class TextError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws TextError naming the text when it holds a character CP1250 lacks.
+std::string Utf8ToCp1250(std::string_view text);
+std::string Cp1250ToUtf8(std::string_view text);
+
+// UTF-8 in, the printer's code page out.
+std::string ToPrinterText(std::string_view utf8);
+
+}  // namespace paragon::tools
