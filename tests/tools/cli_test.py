@@ -16,7 +16,7 @@ RECEIPT = os.environ["PARAGON_RECEIPT_EXAMPLE"]
 class CliTest(unittest.TestCase):
     def setUp(self):
         self.printer = VirtualPrinter(VPRINTER)
-        self.addCleanup(self.printer.close)
+        self.addCleanup(lambda: self.printer.close())
 
     def run_cli(self, *args, stdin=None):
         return subprocess.run([CLI, *args, "--port", self.printer.port], input=stdin,
@@ -107,7 +107,7 @@ class CliTest(unittest.TestCase):
         self.ok("report", "daily")
         self.ok("report", "cash")
         self.ok("report", "periodic", "--from", "2020-01-01", "--to", "2020-12-31")
-        self.assertIn("70.50", self.printer.paper())
+        self.assertIn("Gotówka w kasie                    69.50", self.printer.paper())
 
     def test_header_and_display(self):
         self.ok("header", "Sklep Żabka\nul. Długa 1")
@@ -120,7 +120,9 @@ class CliTest(unittest.TestCase):
     def test_send_by_code(self):
         self.assertEqual(self.ok("send", "#v"), "VIRTUAL\n2.01\naccepted\n")
         self.assertIn("status 1:", self.ok("send", "#s", "23"))
-        self.assertIn("error 4", self.refused("send", "#e", "9"))
+        self.assertIn("error 15: Błąd w dodatkowych liniach nagłówka",
+                      self.refused("send", "$f", ""))
+        self.assertIn("argument 0 is out of range", self.refused("send", "#e", "9"))
         self.assertIn("unknown code", self.refused("send", "$q"))
 
     def test_traffic_log(self):

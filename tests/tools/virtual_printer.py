@@ -37,8 +37,10 @@ class VirtualPrinter:
         time.sleep(0.1)
 
     def close(self):
-        self._process.send_signal(signal.SIGTERM)
-        self._process.wait(timeout=10)
+        if self._process.poll() is None:
+            self._process.send_signal(signal.SIGTERM)
+            self._process.wait(timeout=10)
+        self._process.stdin.close()
         self._dir.cleanup()
 
     def __enter__(self):

@@ -84,10 +84,11 @@ std::string PrinterRefusal(int32_t deviceError) {
 
 std::string DescribeResult(ResultCode result, int32_t deviceError) {
   if (result == PARAGON_ERR_DEVICE) return PrinterRefusal(deviceError);
-  if (std::string fault = ArgumentFault(result); !fault.empty()) return fault;
+  // The library's own codes first: as unsigned numbers they share the families' top bits.
   for (const Meaning& m : kMeanings) {
     if (m.code == result) return std::string(m.text) + " (" + std::to_string(result) + ")";
   }
+  if (std::string fault = ArgumentFault(result); !fault.empty()) return fault;
   return "result " + std::to_string(result);
 }
 
