@@ -184,11 +184,8 @@ std::string Known() {
 }  // namespace
 
 void AddSend(CLI::App& app, Connection& connection) {
-  auto* command = app.add_subcommand(
-      "send",
-      "send one command by its code, with its fields as given (texts in the printer's "
-      "code page), and show the answer. Codes:" +
-          Known());
+  auto* command = app.add_subcommand("send", "send one command by its code and show the answer");
+  command->footer("Codes, with their fields (texts in the printer's code page):" + Known());
   AddConnectionOptions(*command, connection);
   auto code = std::make_shared<std::string>();
   auto fields = std::make_shared<Fields>();
