@@ -1179,21 +1179,18 @@ PARAGON_API char PARAGON_CDECL ZebDF_GetVat(const char* name);
    AddLine, End and End_FP send nothing and return 0. Each returns 1 or 0. */
 PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_Begin(uint8_t lineCount); /* over 78: 0 */
 PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_AddLine(const char* name, const char* quantity,
-                                                           const char* vat, const char* price,
-                                                           const char* gross);
+                                                            const char* vat, const char* price,
+                                                            const char* gross);
 /* shortId at most 8 characters, longId at most 32. */
 PARAGON_API int32_t PARAGON_CDECL ZebDF_Transaction_Cancel(const char* shortId, const char* longId);
 /* Paid with amount in cash. */
 PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_End(const char* line, const char* amount,
-                                                       const char* shortId, const char* longId);
+                                                        const char* shortId, const char* longId);
 /* On the newer printer: amount24 in cash and three payment forms (types 1, 3 and 5, the last
    named "/ przelew"); the older printer takes what ZebDF_Transaction_End takes. */
-PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_End_FP(const char* line, const char* amount,
-                                                          const char* amount24,
-                                                          const char* form1Amount,
-                                                          const char* form3Amount,
-                                                          const char* form5Amount,
-                                                          const char* shortId, const char* longId);
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_End_FP(
+    const char* line, const char* amount, const char* amount24, const char* form1Amount,
+    const char* form3Amount, const char* form5Amount, const char* shortId, const char* longId);
 /* Opens the drawer, showing "Szuflada otwarta". */
 PARAGON_API uint8_t PARAGON_CDECL ZebDF_OpenDrawer(void);
 /* Operator, cash report and cash. Each returns 1 or 0. */

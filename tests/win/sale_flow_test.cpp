@@ -2,27 +2,16 @@
 // generation (PARAGON_PRINTER_TYPE: 2 newer, 1 older), just switched on: opened with its type,
 // VAT table and clock, a receipt with Polish names and a split payment, a cancelled one, cash.
 #include <gtest/gtest.h>
-#include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "paragon/paragon.h"
-#include "whole_file.h"
+#include "dll_test_support.h"
 
 namespace {
 
+using paragon::testing::FromEnvironment;
+using paragon::testing::GiveUp;
 using paragon::testing::ReadWholeFile;
-
-const char* FromEnvironment(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value ? value : "";
-}
-
-int PARAGON_CDECL GiveUp(void) {
-  return 2;
-}
 
 // One suite name per generation, so that the two programs' tests tell apart in the results.
 #if PARAGON_PRINTER_TYPE == 2
