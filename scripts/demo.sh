@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main demo: builds the library, starts the virtual printer on a pseudo-terminal, runs a small
-# point-of-sale program against it through the public C interface, then shows the paper roll the
-# printer produced and the traffic log the library wrote.
+# point-of-sale program against it through the high-level sale API (ZebDF_), then shows the paper
+# roll the printer produced and the traffic log the library wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --linux

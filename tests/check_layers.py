@@ -3,9 +3,10 @@
 
     platform <- port <- protocol <- commands <- convenience, sale <- exports
 
-The public header (paragon/...) may be included anywhere. The families on one rung (convenience
-and sale) do not include each other. A folder not in the table is an error until it is given
-its rung here."""
+The public header (paragon/...) may be included anywhere. The families on one rung do not include
+each other, with the one exception in BUILDS_ON: the sale functions are built on the convenience
+layer's code-page conversion and status decoding. A folder not in the table is an error until it
+is given its rung here."""
 import pathlib
 import re
 import sys
@@ -20,6 +21,7 @@ RUNGS = {
     "errors": 4,
     "exports": 5,
 }
+BUILDS_ON = {("sale", "convenience")}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -43,7 +45,7 @@ def main(src):
                 continue
             if there not in RUNGS:
                 faults.append(f"{file}: includes {target}, outside the layers")
-            elif RUNGS[there] >= RUNGS[here]:
+            elif RUNGS[there] >= RUNGS[here] and (here, there) not in BUILDS_ON:
                 faults.append(f"{file}: includes {target}, which is not below {here}/")
     for fault in faults:
         print(fault)

@@ -11,6 +11,23 @@
 
 #include <stdint.h>
 
+/* ZebDF_GetPrinterTime returns the Windows SYSTEMTIME record. Windows programs have it from
+   <windows.h>; elsewhere this header declares it with the same layout. */
+#if defined(_WIN32)
+#include <windows.h>
+#else
+typedef struct _SYSTEMTIME {
+  uint16_t wYear;
+  uint16_t wMonth;
+  uint16_t wDayOfWeek; /* 0 Sunday */
+  uint16_t wDay;
+  uint16_t wHour;
+  uint16_t wMinute;
+  uint16_t wSecond;
+  uint16_t wMilliseconds;
+} SYSTEMTIME;
+#endif
+
 /* The version of this header and of the library built with it. */
 #define PARAGON_VERSION_MAJOR 0
 #define PARAGON_VERSION_MINOR 1
@@ -1119,6 +1136,70 @@ PARAGON_API char* PARAGON_STDCALL DfMaz2Win(char* text);
    Width 0 leaves the text as it is. The buffer must hold width + 1 bytes. Returns text. */
 PARAGON_API char* PARAGON_STDCALL DfFillStr(char* text, uint8_t width, uint8_t align, char fill,
                                             char last);
+
+/* ---- High-level sale API ----------------------------------------------------------------------
+ */
+
+/* Opens the port (9600 baud), finds out the printer's generation (the newer answers the status
+   request with selector 23, the older only the older one), sets error mode 3 and reads the VAT
+   rates. 0 ready; 1 the port did not open or no printer answered; 2 state bit 0x20 is set;
+   3 the VAT rates were not read; 4 the error mode was not set. The port stays open after any
+   failure but the first: close it with ZebDF_Close. */
+PARAGON_API int32_t PARAGON_CDECL ZebDF_Open(const char* port);
+PARAGON_API void PARAGON_CDECL ZebDF_Close(void);
+/* 0x01, 0x02, 0x04: DLE bits 2, 1 and 0; 0x08 status byte 2 is 1; 0x10 status byte 1 is 0;
+   0x20 status byte 3 is 1; 0x40 status byte 4 is 1. A failed query leaves its bits 0. */
+PARAGON_API uint16_t PARAGON_CDECL ZebDF_GetState(void);
+/* 2 newer printer, 1 older printer, 0 none answered; asked now, ZebDF_Open's choice unchanged. */
+PARAGON_API int32_t PARAGON_CDECL ZebDF_GetPrinterType(void);
+/* "name, ver. version", at most 511 characters, "" on failure. The text is the library's and
+   the next call overwrites it. */
+PARAGON_API const char* PARAGON_CDECL ZebDF_GetPrinterInfo(void);
+/* The computer's local time with the printer's year, month, day, hour and minute (the computer's
+   alone when the printer does not answer). The record is the library's; the next call overwrites
+   it. */
+PARAGON_API SYSTEMTIME* PARAGON_CDECL ZebDF_GetPrinterTime(void);
+
+/* VAT rates by letter ("A", "B", ...), in hundredths of a percent, as read by ZebDF_Open.
+   ZebDF_GetPTUList reads them again (1) or leaves the table empty (0). ZebDF_GetPTUValue of a
+   letter not in the table gives 0 and adds the letter with 0; ZebDF_GetPTUSymbol gives the first
+   letter holding the rate, or "", valid until the next ZebDF_GetPTUList. */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_GetPTUList(void);
+PARAGON_API int32_t PARAGON_CDECL ZebDF_GetPTUValue(const char* symbol);
+PARAGON_API const char* PARAGON_CDECL ZebDF_GetPTUSymbol(int32_t rate);
+/* Whether the printer lets the article (CP1250, at most 40 characters) be sold under the first
+   letter of vat; the letter the printer holds for the article, or 0 (the name is sent as given). */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_CanBeSell(const char* name, const char* vat);
+PARAGON_API char PARAGON_CDECL ZebDF_GetVat(const char* name);
+
+/* A receipt: Begin, one AddLine per line (numbered 1, 2, ... by the library), then End, End_FP
+   or Cancel. Names and receipt lines are CP1250 and at most 40 characters (the older printer's
+   receipt line up to 511); the library converts copies for the printer and never changes the
+   caller's texts. Amounts are decimal texts ("12.50"). Without a printer found by ZebDF_Open,
+   AddLine, End and End_FP send nothing and return 0. Each returns 1 or 0. */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_Begin(uint8_t lineCount); /* over 78: 0 */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_AddLine(const char* name, const char* quantity,
+                                                            const char* vat, const char* price,
+                                                            const char* gross);
+/* shortId at most 8 characters, longId at most 32. */
+PARAGON_API int32_t PARAGON_CDECL ZebDF_Transaction_Cancel(const char* shortId, const char* longId);
+/* Paid with amount in cash. */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_End(const char* line, const char* amount,
+                                                        const char* shortId, const char* longId);
+/* On the newer printer: amount24 in cash and three payment forms (types 1, 3 and 5, the last
+   named "/ przelew"); the older printer takes what ZebDF_Transaction_End takes. */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_Transaction_End_FP(
+    const char* line, const char* amount, const char* amount24, const char* form1Amount,
+    const char* form3Amount, const char* form5Amount, const char* shortId, const char* longId);
+/* Opens the drawer, showing "Szuflada otwarta". */
+PARAGON_API uint8_t PARAGON_CDECL ZebDF_OpenDrawer(void);
+/* Operator, cash report and cash. Each returns 1 or 0. */
+PARAGON_API int32_t PARAGON_CDECL ZebDF_Login(const char* longId, const char* shortId);
+PARAGON_API int32_t PARAGON_CDECL ZebDF_Logout(const char* longId, const char* shortId);
+PARAGON_API int32_t PARAGON_CDECL ZebDF_CashRep(const char* shortId, const char* longId);
+PARAGON_API int32_t PARAGON_CDECL ZebDF_InCash(const char* amount);
+PARAGON_API int32_t PARAGON_CDECL ZebDF_DecCash(const char* amount);
+PARAGON_API int32_t PARAGON_CDECL ZebDF_CashStatus(void);
 
 /* ---- Error texts ------------------------------------------------------------------------------
  */

@@ -7,15 +7,28 @@
 // header; tests/check_layers.py keeps it so.
 #pragma once
 
+#include <cstdint>
+
 #include "commands/second.h"
+#include "paragon/paragon.h"
 #include "protocol/link.h"
+#include "sale/printer.h"
+#include "sale/vat_table.h"
 
 namespace paragon {
 
 struct Library {
+  // The printer's VAT rates as the sale functions last read them; made before the port.
+  sale::VatTable vatTable;
   Link link;
   // What the second family's last messages said, one record per kind; released before the link.
   commands::second::MessageRecords secondMessages;
+  // What the sale functions remember between calls: the printer generation found by ZebDF_Open,
+  // the number of the next sale line, and the two records whose addresses callers keep.
+  int32_t printerType = sale::kNoPrinter;
+  uint8_t lineCounter = 1;
+  char printerInfo[sale::kPrinterInfoCapacity] = {};
+  SYSTEMTIME printerTime = {};
 
   Library() = default;
   ~Library();

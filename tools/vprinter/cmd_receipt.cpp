@@ -40,8 +40,9 @@ Outcome SaleLineCmd(Context& ctx, const Request& q) {
   auto letter = r.Take('/');
   auto price = r.Take('/');
   auto gross = r.Take('/');
+  // The older generation's sale line ends with the gross value: it knows no discount field.
   std::optional<std::string_view> discount;
-  if (!r.AtEnd()) discount = r.Take('/');
+  if (!r.AtEnd() && ctx.s.generation == Generation::kNew) discount = r.Take('/');
   if (!name || !quantity || !letter || !price || !gross || !r.AtEnd()) {
     return Refuse(err::kParamCount);
   }

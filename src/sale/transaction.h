@@ -1,0 +1,41 @@
+// Receipts and cash for a point-of-sale program: plain texts in, true or false out. Texts that
+// reach the paper are converted to the printer's code page in copies of this library; the
+// commands of the older or the newer printer are chosen by the printer type (none with
+// kNoPrinter). `lineCounter` numbers the sale lines of the open receipt.
+#pragma once
+
+#include <cstdint>
+
+#include "protocol/link.h"
+
+namespace paragon::sale {
+
+// Sets the counter to 1 and announces the receipt; a count above 78 announces none (0).
+bool Begin(Link& link, uint8_t& lineCounter, uint8_t lineCount);
+// Sends the counter as the line number and advances it, also when nothing is sent.
+bool AddLine(Link& link, int32_t printerType, uint8_t& lineCounter, const char* name,
+             const char* quantity, const char* vat, const char* price, const char* gross);
+int32_t Cancel(Link& link, const char* shortId, const char* longId);
+// Ends the receipt paid with `amount` in cash: "$x" on the older printer, "$y" on the newer.
+bool End(Link& link, int32_t printerType, const char* line, const char* amount, const char* shortId,
+         const char* longId);
+// As End, with three payment forms on the newer printer (types 1, 3 and 5, the last named
+// "/ przelew") and amount24 as the cash; the older printer takes End's fields only.
+struct PaymentSplit {
+  const char* amount24;
+  const char* form1;
+  const char* form3;
+  const char* form5;
+};
+bool EndWithForms(Link& link, int32_t printerType, const char* line, const char* amount,
+                  const PaymentSplit& split, const char* shortId, const char* longId);
+
+bool OpenDrawer(Link& link);
+int32_t Login(Link& link, const char* longId, const char* shortId);
+int32_t Logout(Link& link, const char* longId, const char* shortId);
+int32_t CashReport(Link& link, const char* shortId, const char* longId);
+int32_t CashIn(Link& link, const char* amount);
+int32_t CashOut(Link& link, const char* amount);
+int32_t CashStatus(Link& link);
+
+}  // namespace paragon::sale
