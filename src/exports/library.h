@@ -17,7 +17,7 @@ struct Library {
   // What the second family's last messages said, one record per kind; released before the link.
   commands::second::MessageRecords secondMessages;
 
-  Library() = default;
+  Library();
   ~Library();
 };
 
