@@ -86,7 +86,7 @@ struct SaleLineRecord {
 template <typename Prepare>
 void RunCommands(benchmark::State& state, Prepare setup) {
   std::vector<uint8_t> tx(RequestFrame::kCapacity);
-  Link link;
+  paragon::Link link;
   RequestFrame& frame = link.request;
   uint32_t length = 0;
   auto command = [&] {

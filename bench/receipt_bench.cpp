@@ -1,20 +1,30 @@
-// A whole receipt through the command functions, against the virtual printer on a
-// pseudo-terminal answering at the pace of a 9600-baud line, in real time: header, N sale lines,
-// the "$y" end. Reported per receipt: the wall time, the bytes both ways, the time those bytes
-// take on a real 9600-baud line (10 bits a byte) and wall / wire.
+// Whole exchanges against the virtual printer on a pseudo-terminal, paced at 9600 baud both ways
+// in real time, in the default reception mode and with fast replies: receipts of 1, 10 and 40
+// lines through the command functions and through the Df functions, a status query, a daily
+// report. Reported per scenario (per receipt, query or report):
 //
-// The printer's answers are paced; what the library writes reaches the printer at once, since a
-// pseudo-terminal has no line speed. A ratio under 1 is therefore possible; what lies above the
-// wire time is the library's own waiting (read time-outs, ENQ round trips).
+//   wall_ms      the time it took
+//   wire_ms      the bytes both ways at 9600 baud, ten bits a byte (the ENQ round trips included)
+//   silence_ms   20 ms per reply whose last chunk ends in silence (a chunk is 16 bytes)
+//   extra_ms     340 ms per standard data reply: the one more chunk read after its end
+//   floor_ms     wire + silence + extra (+ the printer's think time, 0 here): what the protocol
+//                as the library runs it cannot go below; with fast replies, wire alone
+//   wall/floor, wall/wire
+//   cpu_us/cmd   the calling thread's CPU time per command; allocs/cmd its heap allocations
+//                after a first warm-up run of the scenario (the server thread is not counted)
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 
 #include "device.h"
+#include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/native.h"
 #include "platform/platform.h"
@@ -22,13 +32,101 @@
 
 namespace {
 
+// Heap allocations of the thread that calls the library, while counting is on.
+thread_local bool t_counting = false;
+uint64_t g_allocations = 0;
+
+void* Allocate(std::size_t size) {
+  if (t_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
 namespace platform = paragon::platform;
 
 constexpr uint32_t kBaud = 9600;
+constexpr double kByteMs = 10.0 * 1000 / kBaud;
+constexpr uint32_t kChunk = 16;
+constexpr double kSilenceMs = 20;
+constexpr double kExtraChunkMs = 20 + 20 * kChunk;  // a chunk read into silence
+constexpr uint8_t kEsc = 0x1B, kEnq = 0x05;
 
-// Byte counts of the line the library opens: the native serial line, counted.
+// What crossed the line, taken apart on the fly (nothing is stored: no allocations).
 struct Traffic {
   uint64_t written = 0, read = 0;
+  uint64_t commands = 0, enqs = 0;
+  uint64_t silentReplyEnds = 0, dataReplies = 0;
+
+  void Wrote(const uint8_t* b, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t c = b[i];
+      if (!outFrame_ && c == kEnq) ++enqs;
+      Track(c, &outFrame_, &outPrev_, [&] { ++commands; });
+    }
+    written += n;
+  }
+  void Received(const uint8_t* b, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint8_t c = b[i];
+      if (inFrame_) {
+        ++replyLength_;
+        // The body opens with a number; "#Z" right after it makes a confirmation.
+        if (bodyState_ == 0 && !(c >= '0' && c <= '9'))
+          bodyState_ = c == '#' ? 1 : 3;
+        else if (bodyState_ == 1)
+          bodyState_ = c == 'Z' ? 2 : 3;
+      }
+      Track(c, &inFrame_, &inPrev_, [&] {
+        if ((replyLength_ - 1) % kChunk != 0) ++silentReplyEnds;
+        if (bodyState_ == 3) ++dataReplies;
+      });
+      if (inFrame_ && c == 'P' && replyLength_ == 0) {
+        replyLength_ = 2;
+        bodyState_ = 0;
+      }
+    }
+    read += n;
+  }
+  void Clear() { *this = Traffic{}; }
+
+ private:
+  // ESC 'P' opens a frame, ESC '\' closes it.
+  template <class OnEnd>
+  static void Track(uint8_t c, bool* inFrame, uint8_t* prev, OnEnd onEnd) {
+    if (*prev == kEsc && c == 'P') *inFrame = true;
+    if (*inFrame && *prev == kEsc && c == '\\') {
+      *inFrame = false;
+      onEnd();
+    }
+    *prev = c;
+  }
+  bool outFrame_ = false, inFrame_ = false;
+  uint8_t outPrev_ = 0, inPrev_ = 0;
+  uint32_t replyLength_ = 0;
+  int bodyState_ = 0;  // 0 number, 1 '#', 2 confirmation, 3 data
 };
 
 class CountedLine final : public platform::SerialLine {
@@ -45,12 +143,12 @@ class CountedLine final : public platform::SerialLine {
   bool SetQueueSizes(uint32_t in, uint32_t out) override { return line_->SetQueueSizes(in, out); }
   bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) override {
     const bool ok = line_->Read(buffer, count, received);
-    traffic_.read += *received;
+    traffic_.Received(buffer, *received);
     return ok;
   }
   bool Write(const uint8_t* data, uint32_t count, uint32_t* written) override {
     const bool ok = line_->Write(data, count, written);
-    traffic_.written += *written;
+    traffic_.Wrote(data, *written);
     return ok;
   }
 
@@ -73,9 +171,13 @@ AmountArg Text(const char* text) {
   return {nullptr, text};
 }
 
-// Header, `lines` lines of 2 x 2.50 under A, the "$y" end with exact cash. 0 or the first
-// failure.
-int Receipt(int lines) {
+constexpr const char* kTotals[] = {"5.00", "50.00", "200.00"};
+const char* TotalText(int lines) {
+  return kTotals[lines == 1 ? 0 : lines == 10 ? 1 : 2];
+}
+
+// Header, `lines` lines of 2 x 2.50 under A, the "$y" end with exact cash: 0 or the first failure.
+int CommandReceipt(int lines) {
   static const SaleLineArgs kLine{
       1, 0, "CHLEB RAZOWY KROJONY", Text("2"), 'A', Text("2.50"), Text("5.00"), Text(nullptr)};
   if (int r = LBTRSHDR(lines); r != 0) return r;
@@ -84,20 +186,48 @@ int Receipt(int lines) {
     line.lineNo = uint8_t(i);
     if (int r = LBTRSLN(&line); r != 0) return r;
   }
-  const std::string total = std::to_string(lines * 5) + ".00";
+  const char* total = TotalText(lines);
   XEnd1Args end{};
   end.flag11 = 1;
   end.code = "001";
-  end.amount21 = Text(total.c_str());
-  end.amount22 = Text(total.c_str());
+  end.amount21 = Text(total);
+  end.amount22 = Text(total);
   end.discount = Text("0");
-  end.amount24 = Text(total.c_str());
+  end.amount24 = Text(total);
   end.amount26 = Text("0");
   return LBTRXEND1(&end);
 }
 
-void BM_ReceiptAt9600Baud(benchmark::State& state) {
-  const int lines = int(state.range(0));
+// The same receipt through the Df functions (1 is success there): 0 or -1.
+int ConvenienceReceipt(int lines) {
+  if (DfTrsHdr(lines, 0, nullptr, nullptr, nullptr) != 1) return -1;
+  for (int i = 1; i <= lines; ++i) {
+    if (DfTrsLnSmp(i, "CHLEB RAZOWY KROJONY", "2", 'A', 250, 500) != 1) return -1;
+  }
+  const uint32_t total = uint32_t(lines) * 500;
+  return DfTrsExitOkStd(0, "001", total, total) == 1 ? 0 : -1;
+}
+
+int StatusQuery() {
+  StatusRecord status{};
+  return LBFSTRQ(&status);
+}
+
+int DailyReport() {
+  const DayRepArgs args{};
+  return LBDAYREP(&args);
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs `scenario` against the paced printer; state.range(1) selects fast replies.
+template <class Scenario>
+void RunScenario(benchmark::State& state, Scenario scenario) {
+  const bool fast = state.range(1) != 0;
   vprinter::DeviceOptions options;
   options.pace = true;
   options.baud = kBaud;
@@ -107,45 +237,90 @@ void BM_ReceiptAt9600Baud(benchmark::State& state) {
   std::thread serving([&] { server.Run(stop); });
   CountingFactory factory;
   platform::SetLineFactory(&factory);
+  paragon::ResponseFrame& receiver = paragon::Lib().link.response;
+  const bool programMode = receiver.FastReplies();
+  receiver.SetFastReplies(fast);
 
   if (Port_Open(server.path().c_str(), int32_t(kBaud)) != 0) {
     state.SkipWithError("the pseudo-terminal did not open");
+  } else if (int warm = scenario(); warm != 0) {
+    state.SkipWithError(("warm-up failed: " + std::to_string(warm)).c_str());
   } else {
-    double wallSeconds = 0;
+    server.WithDevice([](vprinter::Device& d) { d.paper().Clear(); });
+    factory.traffic.Clear();
+    double wallSeconds = 0, cpuSeconds = 0;
+    const uint64_t allocationsBefore = g_allocations;
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
-      const int result = Receipt(lines);
+      const double cpuStart = ThreadCpuSeconds();
+      t_counting = true;
+      const int result = scenario();
+      t_counting = false;
+      cpuSeconds += ThreadCpuSeconds() - cpuStart;
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       state.SetIterationTime(took.count());
       wallSeconds += took.count();
       if (result != 0) {
-        state.SkipWithError(("receipt failed: " + std::to_string(result)).c_str());
+        state.SkipWithError(("scenario failed: " + std::to_string(result)).c_str());
         break;
       }
-      // Keep the printer's memory small between receipts.
+      // Keep the printer's memory small between runs.
       server.WithDevice([](vprinter::Device& d) { d.paper().Clear(); });
     }
-    const double receipts = double(state.iterations());
-    const double bytes = double(factory.traffic.written + factory.traffic.read);
-    const double wireSeconds = bytes * 10 / kBaud;
-    state.counters["to_printer_B"] = double(factory.traffic.written) / receipts;
-    state.counters["from_printer_B"] = double(factory.traffic.read) / receipts;
-    state.counters["wire_ms"] = wireSeconds * 1000 / receipts;
-    state.counters["wall_ms"] = wallSeconds * 1000 / receipts;
-    state.counters["wall/wire"] = wallSeconds / wireSeconds;
+    const Traffic& t = factory.traffic;
+    const double runs = double(state.iterations());
+    const double commands = double(t.commands);
+    const double wireMs = double(t.written + t.read) * kByteMs / runs;
+    const double silenceMs = fast ? 0 : double(t.silentReplyEnds) * kSilenceMs / runs;
+    const double extraMs = fast ? 0 : double(t.dataReplies) * kExtraChunkMs / runs;
+    const double floorMs = wireMs + silenceMs + extraMs;
+    const double wallMs = wallSeconds * 1000 / runs;
+    state.counters["cmds"] = commands / runs;
+    state.counters["wall_ms"] = wallMs;
+    state.counters["wire_ms"] = wireMs;
+    state.counters["silence_ms"] = silenceMs;
+    state.counters["extra_ms"] = extraMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["wall/floor"] = wallMs / floorMs;
+    state.counters["wall/wire"] = wallMs / wireMs;
+    state.counters["cpu_us/cmd"] = cpuSeconds * 1e6 / commands;
+    state.counters["allocs/cmd"] = double(g_allocations - allocationsBefore) / commands;
     (void)Port_Close();
   }
+  receiver.SetFastReplies(programMode);
   platform::SetLineFactory(nullptr);
   stop = true;
   serving.join();
 }
-BENCHMARK(BM_ReceiptAt9600Baud)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(40)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+
+void BM_CommandReceipt(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  RunScenario(state, [lines] { return CommandReceipt(lines); });
+}
+void BM_ConvenienceReceipt(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  RunScenario(state, [lines] { return ConvenienceReceipt(lines); });
+}
+void BM_StatusQuery(benchmark::State& state) {
+  RunScenario(state, StatusQuery);
+}
+void BM_DailyReport(benchmark::State& state) {
+  RunScenario(state, DailyReport);
+}
+
+// Arguments: lines (0 where there are none), fast replies (0 or 1).
+void Scenarios(benchmark::internal::Benchmark* b, bool receipts) {
+  if (receipts) {
+    b->ArgsProduct({{1, 10, 40}, {0, 1}});
+  } else {
+    b->ArgsProduct({{0}, {0, 1}});
+  }
+  b->ArgNames({"lines", "fast"})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+BENCHMARK(BM_CommandReceipt)->Apply([](auto* b) { Scenarios(b, true); });
+BENCHMARK(BM_ConvenienceReceipt)->Apply([](auto* b) { Scenarios(b, true); });
+BENCHMARK(BM_StatusQuery)->Apply([](auto* b) { Scenarios(b, false); });
+BENCHMARK(BM_DailyReport)->Apply([](auto* b) { Scenarios(b, false); });
 
 }  // namespace
 

@@ -144,7 +144,15 @@ typedef struct I_PrinterStatus {
    refused the speed or the settings; -2 no memory for the buffers. Port_Close: 0, or -1 when no
    port is open; it also stops the traffic log. Port_SetBaudRate: 0, or -1 when no port is open or
    the speed is refused (the old one then stays). Their Df forms (DfConnect, DfDisconnect) are
-   with the convenience functions. */
+   with the convenience functions. On Linux the port asks the serial driver for low latency
+   (USB adapters otherwise hold received bytes up to 16 ms); a driver without it works as before.
+
+   Reception mode, chosen before the library is loaded and kept for the process: with the
+   environment variable PARAGON_FAST_REPLIES=1 a printer's reply ends as soon as its closing
+   ESC '\' has arrived and, where it carries a checksum, the checksum is right, instead of after
+   20 ms of silence (and, for a data reply, one more read of up to 340 ms). Bytes that follow a
+   reply then stay unread until the next command's send discards them. Results, reply fields and
+   the traffic log are the same in both modes; off by default. */
 
 PARAGON_API ResultCode PARAGON_CDECL Port_Open(const char* portName, int32_t baudRate);
 PARAGON_API ResultCode PARAGON_STDCALL p_Port_Open(const char* portName, int32_t baudRate);

@@ -1,8 +1,15 @@
 #include "exports/library.h"
 
+#include "platform/platform.h"
+
 namespace paragon {
 namespace {
 Library g_library;
+}
+
+// The caller chooses the reception mode before loading the library; it holds for the process.
+Library::Library() {
+  link.response.SetFastReplies(platform::EnvironmentSwitchOn("PARAGON_FAST_REPLIES"));
 }
 
 Library::~Library() {

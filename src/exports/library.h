@@ -30,7 +30,7 @@ struct Library {
   char printerInfo[sale::kPrinterInfoCapacity] = {};
   SYSTEMTIME printerTime = {};
 
-  Library() = default;
+  Library();
   ~Library();
 };
 

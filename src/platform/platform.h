@@ -97,6 +97,10 @@ int AskYesNoCancel(const char* caption, const char* text);
 // Error box with a single OK button; 0 when it cannot be shown.
 int ShowError(const char* caption, const char* text);
 
+// Whether the environment variable `name` is set to "1": the few switches a caller sets before
+// the library is loaded.
+bool EnvironmentSwitchOn(const char* name);
+
 // Memory probe: whether `count` bytes at `address` can be read by this process, without
 // touching them.
 bool CanRead(const void* address, size_t count);

@@ -143,7 +143,9 @@ int ResponseFrame::Collect(bool replyExpected, uint32_t limitMs) {
   uint32_t held = 1;
   int end = -1;  // index of the closing '\'
   if (int r = ReadToFrameEnd(limitMs, &held, &end); r != PARAGON_OK) return r;
-  if (!alternate_ && replyExpected) CutAtFirstFrameEnd(&held, &end);
+  if (!alternate_ && replyExpected && !(fastReplies_ && EndsFast(end - 1))) {
+    CutAtFirstFrameEnd(&held, &end);
+  }
   const int closingEsc = end - 1;
   int dataEnd = closingEsc;  // exclusive
   if (int r = CheckChecksum(closingEsc, &dataEnd); r != PARAGON_OK) return r;
@@ -151,9 +153,9 @@ int ResponseFrame::Collect(bool replyExpected, uint32_t limitMs) {
   return ReadBody(dataEnd, replyExpected);
 }
 
-uint32_t ResponseFrame::ReadChunk(uint32_t held, int* result) {
+uint32_t ResponseFrame::ReadChunk(uint32_t held, uint32_t most, int* result) {
   uint32_t got = 0;
-  const uint32_t room = std::min(kChunk, SerialPort::kRxBufferSize - held);
+  const uint32_t room = std::min(most, SerialPort::kRxBufferSize - held);
   const int read = port_.Read(room, &got, port_.RxBuffer() + held);
   if (result) *result = read;
   return read == PARAGON_OK ? got : 0;
@@ -165,7 +167,8 @@ int ResponseFrame::ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end) {
   uint32_t lastByteAt = started_;
   while (*end < 0) {
     int read = PARAGON_OK;
-    const uint32_t got = ReadChunk(*held, &read);
+    // A fast reply is read a byte at a time: a chunk would wait for silence after its end.
+    const uint32_t got = ReadChunk(*held, fastReplies_ ? 1 : kChunk, &read);
     if (listen_) {
       if (got > 0) lastByteAt = platform::TickMs();
       const int r = ListenGivesUp(read, platform::TickMs() - lastByteAt, limitMs);
@@ -188,13 +191,18 @@ int ResponseFrame::ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end) {
 
 void ResponseFrame::CutAtFirstFrameEnd(uint32_t* held, int* end) {
   const uint8_t* rx = port_.RxBuffer();
-  if (*held < SerialPort::kRxBufferSize) *held += ReadChunk(*held);
+  if (*held < SerialPort::kRxBufferSize) *held += ReadChunk(*held, kChunk);
   const int last = int(*held) - 1;
   *end = FindFrameEnd(rx, last);
   if (*end >= kEarliestTrailingEnd) {
     const int earlier = FindFrameEnd(rx, last - kClosingLength);
     if (earlier >= 0 && earlier < *end) *end = earlier;
   }
+}
+
+bool ResponseFrame::EndsFast(int closingEsc) {
+  int dataEnd = closingEsc;
+  return CheckChecksum(closingEsc, &dataEnd) == PARAGON_OK;
 }
 
 int ResponseFrame::CheckChecksum(int closingEsc, int* dataEnd) {

@@ -46,6 +46,16 @@ class ResponseFrame {
   // Asked when the printer stays silent: 6 wait again, 7 resend, anything else give up.
   void SetTimeoutDialog(TimeoutDialogFunc dialog) { timeoutDialog_ = dialog; }
 
+  // How a reply ends. By default as the line's time-outs tell: the chunk that holds the closing
+  // ESC '\' returns after 20 ms of silence, and a standard data reply costs one more chunk read
+  // (about 340 ms when nothing follows), which takes in bytes that follow the reply at once.
+  // With fast replies a reply ends as soon as its closing ESC '\' is held and, where it carries a
+  // checksum, the checksum is right (bytes are read one at a time to see that end); bytes after it
+  // stay unread until the next send purges them. Results, fields and the traffic log are the same
+  // in both modes. The library's own receiver takes the switch from PARAGON_FAST_REPLIES=1 at load.
+  void SetFastReplies(bool on) { fastReplies_ = on; }
+  bool FastReplies() const { return fastReplies_; }
+
   void SetReplyDescription(const ReplyDescription* description) { description_ = description; }
   const ReplyDescription* GetReplyDescription() const { return description_; }
 
@@ -66,12 +76,15 @@ class ResponseFrame {
   // Reads chunks after the first byte until a frame end is held; `end` is the closing ''.
   // Listening, `limitMs` is the longest silence allowed inside the frame.
   int ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end);
-  // The bytes read (0 when the read failed); `result`, when given, gets the read's result.
-  uint32_t ReadChunk(uint32_t held, int* result = nullptr);
+  // Up to `most` bytes read after the `held` ones: their number (0 when the read failed);
+  // `result`, when given, gets the read's result.
+  uint32_t ReadChunk(uint32_t held, uint32_t most, int* result = nullptr);
   // A data reply may be followed at once by more bytes: takes it up to its own end.
   void CutAtFirstFrameEnd(uint32_t* held, int* end);
   // Checks the reply checksum before the closing ESC, moving `dataEnd` before its digits.
   int CheckChecksum(int closingEsc, int* dataEnd);
+  // Whether a fast reply is complete at this closing ESC: its checksum, if it carries one, holds.
+  bool EndsFast(int closingEsc);
   // Marks the data's end for the splitter.
   void TerminateData(int closingEsc, int dataEnd);
   // The body read as a confirmation or as a data reply, split into fields.
@@ -84,6 +97,7 @@ class ResponseFrame {
   uint32_t& deviceError_;
   TimeoutDialogFunc timeoutDialog_ = DefaultTimeoutDialog;
   uint32_t started_ = 0;
+  bool fastReplies_ = false;
   bool wait_ = false, alternate_ = false, listen_ = false, replyChecksum_ = false;
   char replyCode_[3] = {};
   int32_t replyNumber_ = 0;

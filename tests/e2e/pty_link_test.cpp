@@ -1,5 +1,9 @@
 // The serial link over a real pseudo-terminal with the POSIX backend and real time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -62,6 +66,25 @@ TEST_F(PtyLinkTest, SecondOpenOfTheSameLineIsRefused) {
   ASSERT_EQ(Port_Close(), 0);
   EXPECT_EQ(Port_Open("/nonexistent/tty", 9600), -4);
   EXPECT_EQ(Port_Open(pty.path().c_str(), 12345), -9) << "an unsupported speed is refused";
+}
+
+// The port asks the driver for low latency at open; a driver without that setting refuses the
+// request, and the port must open and work all the same.
+TEST(PtyWithoutLowLatency, OpensAndAnswers) {
+  Pty pty;
+  const int fd = open(pty.path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  serial_struct serial{};
+  const bool refused = ioctl(fd, TIOCGSERIAL, &serial) != 0;
+  close(fd);
+  ASSERT_TRUE(refused) << "this test needs a line without the low-latency setting";
+
+  ASSERT_EQ(Port_Open(pty.path().c_str(), 9600), 0);
+  pty.Send("7");
+  uint8_t byte = 0;
+  EXPECT_EQ(Lib().link.port.ReadByte(2000, &byte), 0);
+  EXPECT_EQ(byte, '7');
+  EXPECT_EQ(Port_Close(), 0);
 }
 
 }  // namespace

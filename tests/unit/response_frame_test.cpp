@@ -78,6 +78,68 @@ TEST_F(ReceiverTest, DataReplyFollowedByMoreBytesIsTakenToItsOwnEnd) {
   EXPECT_STREQ(response().FieldText(0), "123456789");
 }
 
+// The library's receiver is in whichever mode the test program was started in; these cases set
+// each mode themselves and put the program's back.
+class ReplyEndTest : public ReceiverTest {
+ protected:
+  void TearDown() override {
+    response().SetFastReplies(programMode_);
+    ReceiverTest::TearDown();
+  }
+  const bool programMode_ = Lib().link.response.FastReplies();
+};
+
+TEST_F(ReplyEndTest, FastRepliesEndAtTheirClosingBytesWithTheSameResult) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    bool replyExpected;
+    std::string answer;
+    int result;
+  } cases[] = {
+      {"confirmation", kConfirmFlags, false, Frame("0#Z$h"), 0},
+      {"error frame", kConfirmFlags, false, Frame("3#Z$h"), -25},
+      {"data reply with checksum", kDataFlags, true, Frame("1#X12;AB\r", true), 0},
+      {"data reply without checksum", 0x04, true, Frame("123#c8;5/x"), 0},
+  };
+  const std::string trailing = "\x71\x71";  // bytes that follow the reply after a silence
+  for (const Case& c : cases) {
+    for (const bool fast : {false, true}) {
+      response().SetFastReplies(fast);
+      const uint64_t start = wire.Now();
+      wire.Deliver(c.answer, 0, 1);
+      wire.Deliver(trailing, uint32_t(c.answer.size()) + 30);
+      const uint64_t closingArrives = start + c.answer.size() - 1;
+      EXPECT_EQ(response().Receive(c.flags, c.replyExpected, 7000), c.result) << c.what;
+      if (c.result == 0 && c.replyExpected) {
+        EXPECT_EQ(response().FieldCount(), 2u + (c.flags == 0x04)) << c.what;
+        EXPECT_STREQ(response().FieldText(1), c.flags == 0x04 ? "5" : "AB") << c.what;
+      }
+      if (fast) {
+        EXPECT_EQ(wire.Now(), closingArrives) << c.what << ": no wait after the closing bytes";
+        EXPECT_EQ(wire.PendingInbound(), trailing.size()) << c.what << ": what follows stays";
+      } else {
+        EXPECT_GT(wire.Now(), closingArrives + 19) << c.what << ": ended by 20 ms of silence";
+        EXPECT_EQ(wire.PendingInbound(), c.replyExpected ? 0u : trailing.size())
+            << c.what << ": a data reply takes one more chunk";
+      }
+      wire.Advance(1000);
+      Lib().link.port.PurgeInput();
+    }
+  }
+}
+
+TEST_F(ReplyEndTest, FastReplyWithAWrongChecksumFailsAsBefore) {
+  response().SetFastReplies(true);
+  wire.Deliver(Frame("1#X12;", true).replace(8, 2, "00"));
+  EXPECT_EQ(response().Receive(kDataFlags, true, 7000), -24);
+  wire.Advance(1000);
+  wire.Deliver(Frame("1#X123456789;", true) + Frame("0#Z$h"));
+  ASSERT_EQ(response().Receive(kDataFlags, true, 7000), 0);
+  ASSERT_EQ(response().FieldCount(), 1u);
+  EXPECT_STREQ(response().FieldText(0), "123456789");
+}
+
 TEST_F(ReceiverTest, StatusBytesBeforeTheAnswerRestartTheWait) {
   wire.Deliver("\x71", 6000);
   wire.Deliver(Frame("0#Z$h"), 6000 + 6900);  // past the first limit, inside the second

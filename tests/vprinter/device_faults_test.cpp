@@ -109,20 +109,28 @@ TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   EXPECT_EQ(f.xoffMs, 0u);
 }
 
-TEST(DevicePacingTest, AnswersGoOutAtTheLineSpeedOneAfterAnother) {
+TEST(DevicePacingTest, TheLineSpeedHoldsBothWays) {
   DeviceOptions o;
   o.pace = true;
+  o.thinkMs = 2;
   Device d(o, 0);
-  const auto first = d.Receive(Frame("3#l") + "\x05", 0);
+  const std::string request = Frame("3#l") + "\x05";
+  const auto first = d.Receive(request, 0);
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].perByteUs, 1041u) << "9600 bit/s, ten bits a byte";
+  EXPECT_EQ(first[0].atUs, request.size() * 1041 + 2000)
+      << "answered once the request's last byte has arrived, after the think time";
   const uint64_t frameEnd = first[0].atUs + first[0].bytes.size() * 1041;
   EXPECT_EQ(first[1].atUs, frameEnd) << "the status byte waits for the frame to leave";
   // A request arriving while the line is still busy is answered after it is free.
   const auto second = d.Receive("\x05", 5);
   EXPECT_EQ(second[0].atUs, frameEnd + 1041 - 5000);
+  // Bytes written at once arrive one after another: a second piece waits for the first.
   const auto later = d.Receive("\x05", 1000);
-  EXPECT_EQ(later[0].atUs, 0u);
+  EXPECT_EQ(later[0].atUs, 1041u + 2000);
+  EXPECT_TRUE(d.Receive("\x06", 2000).empty());  // ACK: no answer
+  const auto afterIt = d.Receive("\x05", 2000);
+  EXPECT_EQ(afterIt[0].atUs, 2 * 1041u + 2000);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ Device::Device(const DeviceOptions& options, uint64_t nowMs)
     : state_(PowerOnState(options.generation, options.clock, nowMs)) {
   state_.errorMode = options.errorMode;
   SetPacing(options.pace, options.baud);
+  SetThinkTime(options.thinkMs);
 }
 
 void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) {

@@ -23,6 +23,7 @@ struct DeviceOptions {
   int errorMode = 3;
   bool pace = false;  // send at the line speed instead of all at once
   uint32_t baud = 9600;
+  uint32_t thinkMs = 0;  // before each answer
 };
 
 class Device final : public LineDevice {

@@ -29,7 +29,12 @@ class LineDevice {
   }
   virtual Faults& faults() = 0;
   virtual PaperRoll& paper() = 0;
+  // Paced, the device keeps the line speed both ways: its answers leave a byte at a time, and
+  // what it receives counts as arrived when its last byte would have come at that speed (a
+  // program's writes reach a pseudo-terminal at once, a real line takes its time).
   void SetPacing(bool on, uint32_t baud) { transmitter_.SetPacing(on, baud); }
+  // How long the device thinks before it answers what it received.
+  void SetThinkTime(uint32_t ms) { thinkUs_ = uint64_t(ms) * 1000; }
   // A line typed on the program's console: a fault switch, or an order of the device's own.
   // Empty, or what is wrong with it.
   virtual std::string Console(std::string_view line) { return ApplyFault(faults(), line); }
@@ -49,6 +54,8 @@ class LineDevice {
 
  private:
   FrameAssembler assembler_;
+  uint64_t inputFreeUs_ = 0;  // paced: when the last byte received so far has arrived
+  uint64_t thinkUs_ = 0;
 };
 
 }  // namespace vprinter

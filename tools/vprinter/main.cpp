@@ -35,6 +35,7 @@ const char kUsage[] =
     "  --paper FILE|-         write the paper roll to FILE, or - for standard output\n"
     "  --pace                 send answers at the line speed\n"
     "  --baud N               line speed for --pace (default 9600)\n"
+    "  --think-ms N           wait N ms before each answer (default 0)\n"
     "  --error-mode N         error mode at power-on, 0-3 (default 3)\n"
     "  --clock 'YYYY-MM-DD HH:MM:SS'  clock at power-on (default: local time)\n"
     "  --fault 'SWITCH ARGS'  switch a fault on at start (repeatable); switches:\n"
@@ -72,8 +73,8 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
       continue;
     }
     const bool takesValue = arg == "--device" || arg == "--generation" || arg == "--link" ||
-                            arg == "--paper" || arg == "--baud" || arg == "--error-mode" ||
-                            arg == "--clock" || arg == "--fault";
+                            arg == "--paper" || arg == "--baud" || arg == "--think-ms" ||
+                            arg == "--error-mode" || arg == "--clock" || arg == "--fault";
     if (!takesValue) return "unknown option " + arg;
     if (i + 1 >= argc) return arg + " needs a value";
     const std::string value = argv[++i];
@@ -89,6 +90,9 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
       o->link = value;
     } else if (arg == "--paper") {
       o->paper = value;
+    } else if (arg == "--think-ms") {
+      if (!ParseInt(value, 0, 60000, &n)) return "--think-ms takes 0 to 60000";
+      o->device.thinkMs = uint32_t(n);
     } else if (arg == "--baud") {
       if (!ParseInt(value, 50, 1000000, &n)) return "--baud takes a speed in bit/s";
       o->device.baud = uint32_t(n);
@@ -127,6 +131,7 @@ int main(int argc, char** argv) {
   if (options.second) {
     device = std::make_unique<vprinter::SecondDevice>();
     device->SetPacing(options.device.pace, options.device.baud);
+    device->SetThinkTime(options.device.thinkMs);
   } else {
     device = std::make_unique<vprinter::Device>(options.device, 0);
   }

@@ -49,7 +49,8 @@ void Transmitter::Answer(std::string_view body, bool checksummed, uint8_t status
 void Transmitter::Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
                            std::vector<Emission>* out) {
   const uint64_t nowUs = nowMs * 1000;
-  const uint64_t start = std::max(nowUs + delayUs, pace_ ? lineFreeUs_ : nowUs + delayUs);
+  const uint64_t ready = std::max(nowUs, readyUs_) + delayUs;
+  const uint64_t start = pace_ ? std::max(ready, lineFreeUs_) : ready;
   const uint32_t spacing = std::max(perByteUs, byteUs_);
   lineFreeUs_ = start + (bytes.size() - 1) * uint64_t(spacing) + byteUs_;
   out->push_back({start - nowUs, std::move(bytes), spacing, 0});

@@ -22,12 +22,18 @@ struct Emission {
 class Transmitter {
  public:
   void SetPacing(bool on, uint32_t baud);
+  // The time one byte takes on the line; 0 unpaced.
+  uint32_t ByteUs() const { return byteUs_; }
+  // Nothing scheduled from now on leaves before `us` (device time): the request it answers has
+  // not fully arrived, or the device is still thinking.
+  void NotBefore(uint64_t us) { readyUs_ = us; }
 
   // ESC 'P' body [checksum] ESC '\', delayed, garbled or trickled as `faults` say (each fault
   // used counts down); the status fault sends `statusByte` that often before it.
   void Answer(std::string_view body, bool checksummed, uint8_t statusByte, Faults& faults,
               uint64_t nowMs, std::vector<Emission>* out);
-  // Bytes that leave as they are, `delayUs` from now, `perByteUs` apart.
+  // Bytes that leave as they are, `delayUs` from now (or from when the device is ready),
+  // `perByteUs` apart.
   void Schedule(std::string bytes, uint64_t delayUs, uint32_t perByteUs, uint64_t nowMs,
                 std::vector<Emission>* out);
 
@@ -35,6 +41,7 @@ class Transmitter {
   bool pace_ = false;
   uint32_t byteUs_ = 0;
   uint64_t lineFreeUs_ = 0;  // when the last byte scheduled so far has left
+  uint64_t readyUs_ = 0;
 };
 
 }  // namespace vprinter

@@ -5,6 +5,9 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/serial.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -32,6 +35,20 @@ bool SpeedFor(uint32_t baud, speed_t* speed) {
     }
   }
   return false;
+}
+
+// USB serial adapters hold received bytes up to 16 ms before passing them on unless asked for low
+// latency. Drivers without the setting (a pseudo-terminal, most others) refuse the request, and
+// the line works as before.
+void AskForLowLatency(int fd) {
+#ifdef __linux__
+  serial_struct serial{};
+  if (::ioctl(fd, TIOCGSERIAL, &serial) != 0 || (serial.flags & ASYNC_LOW_LATENCY)) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  (void)::ioctl(fd, TIOCSSERIAL, &serial);
+#else
+  (void)fd;
+#endif
 }
 
 class PosixLine final : public SerialLine {
@@ -154,6 +171,7 @@ std::unique_ptr<SerialLine> OpenSerialLine(const char* name) {
     ::close(fd);
     return nullptr;
   }
+  AskForLowLatency(fd);
   return std::make_unique<PosixLine>(fd);
 }
 
