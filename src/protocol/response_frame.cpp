@@ -113,6 +113,7 @@ int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
         --attempts;
       }
       if (const int read = port_.ReadByte(limitMs, &rx[0]); read != PARAGON_OK) {
+        if (read == PARAGON_ERR_PORT_READ) return read;  // the line is gone: nothing to wait for
         if (listen_) {
           if (const int r = ListenGivesUp(read, 0, limitMs); r != PARAGON_OK) return r;
         }
@@ -169,6 +170,9 @@ int ResponseFrame::ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end) {
     int read = PARAGON_OK;
     // A fast reply is read a byte at a time: a chunk would wait for silence after its end.
     const uint32_t got = ReadChunk(*held, fastReplies_ ? 1 : kChunk, &read);
+    // A failed read means the line has gone away: reading again would only spin, so the
+    // reception ends in every framing, the listening one included.
+    if (read == PARAGON_ERR_PORT_READ) return read;
     if (listen_) {
       if (got > 0) lastByteAt = platform::TickMs();
       const int r = ListenGivesUp(read, platform::TickMs() - lastByteAt, limitMs);
@@ -191,6 +195,7 @@ int ResponseFrame::ReadToFrameEnd(uint32_t limitMs, uint32_t* held, int* end) {
 
 void ResponseFrame::CutAtFirstFrameEnd(uint32_t* held, int* end) {
   const uint8_t* rx = port_.RxBuffer();
+  // The frame is complete already; a line that goes away now is noticed by the next exchange.
   if (*held < SerialPort::kRxBufferSize) *held += ReadChunk(*held, kChunk);
   const int last = int(*held) - 1;
   *end = FindFrameEnd(rx, last);

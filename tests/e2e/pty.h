@@ -21,7 +21,7 @@ class Pty {
     }
     path_ = ptsname(master_);
   }
-  ~Pty() { close(master_); }
+  ~Pty() { HangUp(); }
   const std::string& path() const { return path_; }
   int master() const { return master_; }
 
@@ -29,6 +29,11 @@ class Pty {
     if (write(master_, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
       throw std::runtime_error("pty write");
     }
+  }
+  // Closes the device's end: the library's side of the line vanishes.
+  void HangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
   }
   // Waits up to `ms` for bytes from the library.
   std::string Receive(int ms) {

@@ -99,6 +99,11 @@ class PosixLine final : public SerialLine {
     const uint64_t totalDeadline =
         start + uint64_t{timeouts_.multiplier} * count + timeouts_.constant;
     uint64_t lastByte = 0;
+    // Set when poll reports the other end gone (a pseudo-terminal's master closed, an adapter
+    // pulled). Once what arrived before is read, nothing more can come: the read fails rather
+    // than wait out its limits again and again. Bytes obtained before still count; the next
+    // read reports the loss.
+    bool gone = false;
     while (*received < count) {
       ssize_t n = ::read(fd_, buffer + *received, count - *received);
       if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
@@ -107,6 +112,7 @@ class PosixLine final : public SerialLine {
         lastByte = MonotonicMs();
         continue;
       }
+      if (gone) return *received > 0;
       // Nothing waiting: sleep until a byte comes or a limit passes.
       int64_t wait = -1;
       const uint64_t now = MonotonicMs();
@@ -120,19 +126,7 @@ class PosixLine final : public SerialLine {
       pollfd p{fd_, POLLIN, 0};
       int r = ::poll(&p, 1, wait < 0 ? -1 : static_cast<int>(wait));
       if (r < 0 && errno != EINTR) return false;
-      if (r > 0 && (p.revents & (POLLERR | POLLNVAL))) return false;
-      if (r > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) {
-        // The other end is gone: nothing more can come, so the read ends with what it has
-        // once its limits allow (a Windows port without a peer simply stays silent).
-        const uint64_t after = MonotonicMs();
-        int64_t rest = hasTotal && totalDeadline > after ? int64_t(totalDeadline - after) : 0;
-        if (*received > 0 && timeouts_.interval != 0) {
-          const uint64_t intervalDeadline = lastByte + timeouts_.interval;
-          rest = std::min<int64_t>(rest, intervalDeadline > after ? intervalDeadline - after : 0);
-        }
-        if (rest > 0) ::usleep(static_cast<useconds_t>(rest * 1000));
-        break;
-      }
+      if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) gone = true;
     }
     return true;
   }
