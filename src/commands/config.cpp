@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands {
 namespace {
@@ -68,34 +68,39 @@ int OneByte(Link& link, const char* code, const ParamDesc (&table)[1], int32_t v
   return Run(link, kConfirmedWithChecksum, code, table, &record, kCommandLimitMs);
 }
 
+// The leading byte is sent as 0, and written back so into the caller's record.
 int LogInOrOut(Link& link, const char* code, LoginArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  args->leading = 0;
-  return Run(link, kConfirmedWithChecksum, code, kLogin, args, kCommandLimitMs);
+  LoginArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  record.leading = 0;
+  caller::Put(args, record);
+  return Run(link, kConfirmedWithChecksum, code, kLogin, &record, kCommandLimitMs);
 }
 
 }  // namespace
 
 int SetClock(Link& link, const ClockArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
-  return Run(link, kConfirmedWithChecksum, "$c", kClock, args, kCommandLimitMs);
+  ClockArgs record;
+  if (!caller::Fetch(args, &record)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(record.shortId, record.longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, "$c", kClock, &record, kCommandLimitMs);
 }
 
-int SetVatRates(Link& link, const PtuArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
-  if (args->hasDate) {
-    if (args->year >= 100) return kBadYear;
-    if (args->month == 0 || args->month > 12) return kBadMonth;
-    if (args->day == 0 || args->day > 31) return kBadDay;
+int SetVatRates(Link& link, const PtuArgs* argsIn) {
+  PtuArgs args;
+  if (!caller::Fetch(argsIn, &args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args.shortId, args.longId)) return PARAGON_ERR_PAIR;
+  if (args.hasDate) {
+    if (args.year >= 100) return kBadYear;
+    if (args.month == 0 || args.month > 12) return kBadMonth;
+    if (args.day == 0 || args.day > 31) return kBadDay;
   }
-  const uint8_t date[3] = {args->year, args->month, args->day};
-  const PtuRecord record{args->rateCount,
-                         {args->hasDate ? 3u : 0u, date},
-                         {args->rateCount, args->rates},
-                         args->shortId,
-                         args->longId};
+  const uint8_t date[3] = {args.year, args.month, args.day};
+  const PtuRecord record{args.rateCount,
+                         {args.hasDate ? 3u : 0u, date},
+                         {args.rateCount, args.rates},
+                         args.shortId,
+                         args.longId};
   return Run(link, kConfirmedWithChecksum, "$p", kPtu, &record, kCommandLimitMs);
 }
 

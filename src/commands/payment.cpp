@@ -7,9 +7,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands {
 namespace {
@@ -169,22 +169,24 @@ XEnd1Record XEnd1RecordOf(const XEnd1Args& args) {
 
 }  // namespace
 
-int XEnd(Link& link, const XEndArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
+int XEnd(Link& link, const XEndArgs* argsIn) {
+  XEndArgs args;
+  if (!caller::Fetch(argsIn, &args)) return PARAM_ERR_ACCESS;
   // The frame always carries five line fields, and the record has room for no more.
-  if (args->lineCount > kXEndLines) return PARAM_ERR_RANGE;
-  if (!Readable(args->lines, args->lineCount)) return PARAM_ERR_ACCESS | kXEndLinesIndex;
+  if (args.lineCount > kXEndLines) return PARAM_ERR_RANGE;
+  if (!caller::Readable(args.lines, args.lineCount)) return PARAM_ERR_ACCESS | kXEndLinesIndex;
   const char* lines[kXEndLines];
   for (unsigned i = 0; i < kXEndLines; ++i) {
-    lines[i] = i < args->lineCount ? args->lines[i] : kEmpty;
+    lines[i] = i < args.lineCount ? caller::Load<const char*>(args.lines + i) : kEmpty;
   }
-  const XEndRecord record = XEndRecordOf(*args, lines);
+  const XEndRecord record = XEndRecordOf(args, lines);
   return Run(link, kConfirmedWithChecksum, "$x", kXEnd, &record, kCommandLimitMs);
 }
 
-int XEnd1(Link& link, const XEnd1Args* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const XEnd1Record record = XEnd1RecordOf(*args);
+int XEnd1(Link& link, const XEnd1Args* argsIn) {
+  XEnd1Args args;
+  if (!caller::Fetch(argsIn, &args)) return PARAM_ERR_ACCESS;
+  const XEnd1Record record = XEnd1RecordOf(args);
   return Run(link, kConfirmedWithChecksum, "$y", kXEnd1, &record, kCommandLimitMs);
 }
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands {
 namespace {
@@ -118,12 +118,15 @@ int Cancel(Link& link, const char* shortId, const char* longId) {
   return Run(link, kConfirmedWithChecksum, "$e", kCancel, &record, kCommandLimitMs);
 }
 
-// The exported full end: unused lines are sent as empty fields, no discount as "0".
+// The exported full end: unused lines are sent as empty fields, no discount as "0". What is sent
+// is written back into the caller's record.
 int Exit(Link& link, ExitArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  ReplaceUnusedLines(args, args->lineCount, kEmpty);
-  if (args->discountKind == 0) args->discount = kZero;
-  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, args, kCommandLimitMs);
+  ExitArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  ReplaceUnusedLines(&record, record.lineCount, kEmpty);
+  if (record.discountKind == 0) record.discount = kZero;
+  caller::Put(args, record);
+  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, &record, kCommandLimitMs);
 }
 
 int ExitShort(Link& link, const ExitShortArgs* args) {
@@ -136,41 +139,48 @@ int ExitOld(Link& link) {
 }
 
 int TrsHdrExt(Link& link, HeaderExtArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const uint8_t used = args->extraLineCount;
-  if (used < 1) args->extraLine1 = nullptr;
-  if (used < 2) args->extraLine2 = nullptr;
-  if (used < 3) args->extraLine3 = nullptr;
-  return Run(link, kConfirmedWithChecksum, "$h", kLongHeader, args, kCommandLimitMs);
+  HeaderExtArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  const uint8_t used = record.extraLineCount;
+  if (used < 1) record.extraLine1 = nullptr;
+  if (used < 2) record.extraLine2 = nullptr;
+  if (used < 3) record.extraLine3 = nullptr;
+  caller::Put(args, record);
+  return Run(link, kConfirmedWithChecksum, "$h", kLongHeader, &record, kCommandLimitMs);
 }
 
-int TrsLine(Link& link, const SaleLineArgs* args, bool zeroDiscount) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const char letter[2] = {args->vatLetter, '\0'};
-  SaleLineRecord record{args->lineNo, args->discountKind, args->name,  args->quantity,
-                        letter,       args->price,        args->gross, args->discount};
-  if (args->discountKind == 0) record.discount = zeroDiscount ? kZero : kAbsent;
+int TrsLine(Link& link, const SaleLineArgs* argsIn, bool zeroDiscount) {
+  SaleLineArgs args;
+  if (!caller::Fetch(argsIn, &args)) return PARAM_ERR_ACCESS;
+  const char letter[2] = {args.vatLetter, '\0'};
+  SaleLineRecord record{args.lineNo, args.discountKind, args.name,  args.quantity,
+                        letter,      args.price,        args.gross, args.discount};
+  if (args.discountKind == 0) record.discount = zeroDiscount ? kZero : kAbsent;
   return Run(link, kConfirmedWithChecksum, "$l", kSaleLine, &record, kCommandLimitMs);
 }
 
 int TrsDeposit(Link& link, uint8_t operation, const DepositArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->number, args->quantity.source)) return PARAGON_ERR_PAIR;
-  const DepositRecord record{operation, *args};
+  DepositRecord record{operation, {}};
+  if (!caller::Fetch(args, &record.args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(record.args.number, record.args.quantity.source)) return PARAGON_ERR_PAIR;
   return Run(link, kConfirmedWithChecksum, "$d", kDeposit, &record, kCommandLimitMs);
 }
 
 int TrsExitExt(Link& link, ExitExtArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  ReplaceUnusedLines(args, args->lineCount, nullptr);
-  return Run(link, kConfirmedWithChecksum, "$e", kLinesAccept, args, kCommandLimitMs);
+  ExitExtArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  ReplaceUnusedLines(&record, record.lineCount, nullptr);
+  caller::Put(args, record);
+  return Run(link, kConfirmedWithChecksum, "$e", kLinesAccept, &record, kCommandLimitMs);
 }
 
 int TrsExitFull(Link& link, ExitArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  ReplaceUnusedLines(args, args->lineCount, nullptr);
-  if (args->discountKind == 0) args->discount = kAbsent;
-  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, args, kCommandLimitMs);
+  ExitArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  ReplaceUnusedLines(&record, record.lineCount, nullptr);
+  if (record.discountKind == 0) record.discount = kAbsent;
+  caller::Put(args, record);
+  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, &record, kCommandLimitMs);
 }
 
 }  // namespace paragon::commands

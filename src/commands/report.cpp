@@ -4,9 +4,9 @@
 
 #include <iterator>
 
-#include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands {
 namespace {
@@ -163,35 +163,38 @@ CashRep2Record CashRep2RecordOf(const CashRep2Args& args) {
 
 }  // namespace
 
-int DayReport(Link& link, const DayRepArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+int DayReport(Link& link, const DayRepArgs* argsIn) {
+  DayRepArgs args;
+  if (!caller::Fetch(argsIn, &args)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(args.shortId, args.longId)) return PARAGON_ERR_PAIR;
   uint8_t date[3] = {};
-  DayRepRecord record{0, {0, date}, args->shortId, args->longId, {0, 0}};
-  if (args->withDate != 0) {
+  DayRepRecord record{0, {0, date}, args.shortId, args.longId, {0, 0}};
+  if (args.withDate != 0) {
     // Reported as if the serializer had refused parameters 1-3; the day is not held against the
     // month, the printer judges that.
-    if (args->year >= 100) return PARAM_ERR_RANGE | 1;
-    if (args->month == 0 || args->month > 12) return PARAM_ERR_RANGE | 2;
-    if (args->day == 0 || args->day > 31) return PARAM_ERR_RANGE | 3;
-    date[0] = args->year;
-    date[1] = args->month;
-    date[2] = args->day;
+    if (args.year >= 100) return PARAM_ERR_RANGE | 1;
+    if (args.month == 0 || args.month > 12) return PARAM_ERR_RANGE | 2;
+    if (args.day == 0 || args.day > 31) return PARAM_ERR_RANGE | 3;
+    date[0] = args.year;
+    date[1] = args.month;
+    date[2] = args.day;
     record.date.count = 3;
   }
   return Run(link, kConfirmedWithChecksum, "#r", kDayRepTable, &record, kReportLimitMs);
 }
 
 int FiscalReportByDates(Link& link, const FskRepDateArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
-  return Run(link, kConfirmedWithChecksum, "#o", kFskRepDateTable, args, kReportLimitMs);
+  FskRepDateArgs record;
+  if (!caller::Fetch(args, &record)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(record.shortId, record.longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, "#o", kFskRepDateTable, &record, kReportLimitMs);
 }
 
 int FiscalReportByRecords(Link& link, const FskRepNumArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
-  return Run(link, kConfirmedWithChecksum, "#o", kFskRepNumTable, args, kReportLimitMs);
+  FskRepNumArgs record;
+  if (!caller::Fetch(args, &record)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(record.shortId, record.longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, "#o", kFskRepNumTable, &record, kReportLimitMs);
 }
 
 int CashReport(Link& link, const CashRepArgs* args) {
@@ -199,9 +202,10 @@ int CashReport(Link& link, const CashRepArgs* args) {
   return Run(link, kConfirmedWithChecksum, "#k", kCashRepTable, args, kReportLimitMs);
 }
 
-int CashReport2(Link& link, const CashRep2Args* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const CashRep2Record r = CashRep2RecordOf(*args);
+int CashReport2(Link& link, const CashRep2Args* argsIn) {
+  CashRep2Args args;
+  if (!caller::Fetch(argsIn, &args)) return PARAM_ERR_ACCESS;
+  const CashRep2Record r = CashRep2RecordOf(args);
   return Run(link, kConfirmedWithChecksum, "#m", kCashRep2Table, &r, kReportLimitMs);
 }
 
@@ -212,41 +216,46 @@ int CashStatus(Link& link, const char* shortId, const char* longId) {
 }
 
 int CashMove(Link& link, const char* code, const CashMoveArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
-  return Run(link, kConfirmedWithChecksum, code, kCashMoveTable, args, kCommandLimitMs);
+  CashMoveArgs record;
+  if (!caller::Fetch(args, &record)) return PARAM_ERR_ACCESS;
+  if (OnlyOneOf(record.shortId, record.longId)) return PARAGON_ERR_PAIR;
+  return Run(link, kConfirmedWithChecksum, code, kCashMoveTable, &record, kCommandLimitMs);
 }
 
+// The texts a mode leaves out are cleared in the caller's record too.
 int DbRep(Link& link, DbRepArgs* args, uint8_t* reply) {
   link.response.SetReplyDescription(nullptr);
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  const uint8_t mode = args->mode;
+  DbRepArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  const uint8_t mode = record.mode;
+  if (mode == 1 && reply && !caller::Writable(reply)) return PARAM_ERR_ACCESS;
   bool replyExpected = false;
   switch (mode) {
     case 0:
     case 4:
-      args->name = nullptr;
-      args->vatLetter = nullptr;
-      args->shortId = nullptr;
-      args->longId = nullptr;
+      record.name = nullptr;
+      record.vatLetter = nullptr;
+      record.shortId = nullptr;
+      record.longId = nullptr;
       replyExpected = true;
       break;
     case 1:
-      args->shortId = nullptr;
-      args->longId = nullptr;
+      record.shortId = nullptr;
+      record.longId = nullptr;
       replyExpected = true;
       break;
     case 2:
-      if (OnlyOneOf(args->shortId, args->longId)) return PARAGON_ERR_PAIR;
+      if (OnlyOneOf(record.shortId, record.longId)) return PARAGON_ERR_PAIR;
       break;
     default:
       break;  // 3 goes out as given; above 4 the range check refuses it
   }
+  caller::Put(args, record);
   uint8_t replyByte = 0;
   const ReplyDescription description{kDbRepReplyTypes, 1, &replyByte};
-  const int r = Run(link, kConfirmedWithChecksum, "#b", kDbRepTable, args, kCommandLimitMs,
+  const int r = Run(link, kConfirmedWithChecksum, "#b", kDbRepTable, &record, kCommandLimitMs,
                     replyExpected ? &description : nullptr);
-  if (r == PARAGON_OK && mode == 1 && reply) *reply = replyByte;
+  if (r == PARAGON_OK && mode == 1 && reply) caller::Store(reply, replyByte);
   return r;
 }
 

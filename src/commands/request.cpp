@@ -5,9 +5,9 @@
 #include <array>
 #include <cstddef>
 
-#include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands {
 namespace {
@@ -139,7 +139,7 @@ int ExchangeOldStatus(Link& link, uint8_t* variant, OldStatusRecord* out) {
   const size_t k = (fields - OldStatusFields(0)) / 2;
   const ReplyDescription reply{kOldStatusTypes[k - 1].data(), fields, out};
   if (int r = link.response.Decode(kConfirmed, &reply); r != PARAGON_OK) return r;
-  *variant = uint8_t(k);
+  caller::Store(variant, uint8_t(k));
   return PARAGON_OK;
 }
 
@@ -154,11 +154,7 @@ int Identity(Link& link, IdentityReply* out) {
 }
 
 int ErrorNumber(Link& link, char* out) {
-  if (!out) return PARAGON_ERR_ARGUMENT;
-  uint8_t number;
-  const int r = Request(link, kConfirmed, "#n", 0, kErrorNumberTypes, &number);
-  if (r == PARAGON_OK) *out = char(number);
-  return r;
+  return Request(link, kConfirmed, "#n", 0, kErrorNumberTypes, out);
 }
 
 int DbQuery(Link& link, const char* name, int32_t vatLetter, DbQueryReply* out) {
@@ -185,15 +181,19 @@ int Status24(Link& link, StatusRecord24* out) {
 }
 
 int Status27(Link& link, StatusRecord27* out, char* replyNumber) {
+  if (replyNumber && !caller::Writable(replyNumber)) return PARAM_ERR_ACCESS;
   const int r = Request(link, kReplyWithChecksum, "#s", 27, kStatus27Types, out);
-  if (r == PARAGON_OK && replyNumber) *replyNumber = char(link.response.ReplyNumber());
+  if (r == PARAGON_OK && replyNumber) caller::Store(replyNumber, char(link.response.ReplyNumber()));
   return r;
 }
 
+// The selector is sent as 25, and written back so into the caller's record.
 int StatusDate(Link& link, StatusDateArgs* args) {
-  if (!Readable(args)) return PARAM_ERR_ACCESS;
-  args->selector = 25;
-  return Run(link, kConfirmed, "#s", kStatusDateTable, args, kCommandLimitMs);
+  StatusDateArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  record.selector = 25;
+  caller::Put(args, record);
+  return Run(link, kConfirmed, "#s", kStatusDateTable, &record, kCommandLimitMs);
 }
 
 int StatusValue(Link& link, int32_t value) {
@@ -203,6 +203,7 @@ int StatusValue(Link& link, int32_t value) {
 
 int OldStatus(Link& link, uint8_t* variant, OldStatusRecord* out) {
   if (!variant || !out) return PARAGON_ERR_ARGUMENT;
+  if (!caller::Writable(variant)) return PARAM_ERR_ACCESS;
   const int r = ExchangeOldStatus(link, variant, out);
   // No description was set for this exchange; none may be left for the next command either.
   link.response.SetReplyDescription(nullptr);

@@ -101,8 +101,9 @@ int ShowError(const char* caption, const char* text);
 // the library is loaded.
 bool EnvironmentSwitchOn(const char* name);
 
-// Memory probe: whether `count` bytes at `address` can be read by this process, without
-// touching them.
+// Memory probes: whether `count` bytes at `address` can be read, or written, by this process,
+// without a fault and without changing them. No signal handler is involved.
 bool CanRead(const void* address, size_t count);
+bool CanWrite(void* address, size_t count);
 
 }  // namespace paragon::platform

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/caller_memory.h"
 #include "protocol/checksum.h"
 
 namespace paragon {
@@ -122,8 +123,7 @@ int RequestFrame::Send() {
 
 int PARAGON_CDECL AmountToText(const void* source, char* buffer) {
   if (!source || !buffer) return 0;
-  uint32_t hundredths;
-  std::memcpy(&hundredths, source, sizeof hundredths);
+  const uint32_t hundredths = caller::Load<uint32_t>(source);
   char* p = std::to_chars(buffer, buffer + 10, hundredths / 100).ptr;
   const uint32_t cents = hundredths % 100;
   *p++ = '.';

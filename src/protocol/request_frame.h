@@ -15,7 +15,8 @@ namespace paragon {
 
 class RequestFrame {
  public:
-  static constexpr uint32_t kCapacity = 2048;
+  // Frames are built in the port's TxBuffer, so they can never be longer than it.
+  static constexpr uint32_t kCapacity = SerialPort::kTxBufferSize;
   // The converter's output buffer: 31 characters and the terminating zero.
   static constexpr size_t kAmountBufferSize = 32;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "port/status.h"
 #include "protocol/checksum.h"
@@ -321,20 +322,26 @@ int ResponseFrame::SeparatorClass(uint8_t b) const {
 }
 
 void ResponseFrame::AppendField(const uint8_t* text, uint32_t length, uint8_t fieldClass) {
-  if (fieldCount_ == texts_.size()) {
-    texts_.emplace_back();
-    classes_.push_back(0);
+  if (fieldCount_ == fields_.size()) fields_.emplace_back();
+  Field& field = fields_[fieldCount_];
+  const uint32_t room = length + kReplacementGrowth;
+  if (field.room < room) {
+    field.text = std::make_unique<char[]>(room + 1);
+    field.room = room;
   }
-  std::string& s = texts_[fieldCount_];
-  // Room for a replacement up to four bytes longer, so decoded pointers stay valid.
-  s.reserve(length + 4);
-  s.assign(reinterpret_cast<const char*>(text), length);
-  classes_[fieldCount_] = fieldClass;
+  std::memcpy(field.text.get(), text, length);
+  field.text[length] = '\0';
+  field.fieldClass = fieldClass;
   ++fieldCount_;
 }
 
-void ResponseFrame::ReplaceFieldText(uint32_t index, const char* text) {
-  if (index < fieldCount_ && text) texts_[index].assign(text);
+bool ResponseFrame::ReplaceFieldText(uint32_t index, const char* text) {
+  if (index >= fieldCount_ || !text) return false;
+  Field& field = fields_[index];
+  const size_t length = std::strlen(text);
+  if (length > field.room) return false;
+  std::memcpy(field.text.get(), text, length + 1);
+  return true;
 }
 
 }  // namespace paragon

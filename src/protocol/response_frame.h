@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "paragon/paragon.h"
@@ -40,7 +40,11 @@ class ResponseFrame {
   // Split with an explicit end of the storage the data lives in; the field search never passes
   // `limit`.
   int SplitWithin(const uint8_t* data, uint32_t length, const uint8_t* limit);
-  void ReplaceFieldText(uint32_t index, const char* text);
+  // A replacement up to kReplacementGrowth bytes longer than the field's text as received is
+  // copied into the field's own storage, so text pointers already decoded for the field show it.
+  // A longer one, or a field index beyond the reply, is refused (false) and changes nothing.
+  static constexpr uint32_t kReplacementGrowth = 4;
+  bool ReplaceFieldText(uint32_t index, const char* text);
   int Decode(uint8_t flags, const ReplyDescription* description);
 
   // Asked when the printer stays silent: 6 wait again, 7 resend, anything else give up.
@@ -63,8 +67,8 @@ class ResponseFrame {
   int32_t ReplyNumber() const { return replyNumber_; }
   uint32_t FieldCount() const { return fieldCount_; }
   bool Alternate() const { return alternate_; }
-  const char* FieldText(uint32_t i) const { return texts_[i].c_str(); }
-  uint8_t FieldClass(uint32_t i) const { return classes_[i]; }
+  const char* FieldText(uint32_t i) const { return fields_[i].text.get(); }
+  uint8_t FieldClass(uint32_t i) const { return fields_[i].fieldClass; }
   const uint8_t* Data() const { return data_; }
   uint32_t DataLength() const { return dataLength_; }
 
@@ -106,9 +110,14 @@ class ResponseFrame {
   const uint8_t* data_ = nullptr;
   uint8_t flags_ = 0;
   const ReplyDescription* description_ = nullptr;
-  // Text storage is kept between replies; ReplaceFieldText keeps each field's address.
-  std::vector<std::string> texts_;
-  std::vector<uint8_t> classes_;
+  // A field's storage is kept between replies and grows only when a new reply needs more room;
+  // nothing but AppendField gives it new storage.
+  struct Field {
+    std::unique_ptr<char[]> text;
+    uint32_t room = 0;  // the longest text it holds
+    uint8_t fieldClass = 0;
+  };
+  std::vector<Field> fields_;
 };
 
 }  // namespace paragon

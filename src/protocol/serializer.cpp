@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/caller_memory.h"
 #include "platform/platform.h"
 #include "protocol/request_frame.h"
 
@@ -126,7 +127,7 @@ class Serializer {
   template <typename T>
   bool ReadSlot(T* value) {
     if (!memory_.Check(cursor_, sizeof(T))) return false;
-    std::memcpy(value, cursor_, sizeof(T));  // slots are packed: no alignment
+    *value = caller::Load<T>(cursor_);
     cursor_ += sizeof(T);
     return true;
   }
@@ -135,7 +136,7 @@ class Serializer {
   bool ReadItem(uintptr_t base, uint32_t index, T* value) {
     const void* at = reinterpret_cast<const void*>(base + uintptr_t(index) * sizeof(T));
     if (!memory_.Check(at, sizeof(T))) return false;
-    std::memcpy(value, at, sizeof(T));
+    *value = caller::Load<T>(at);
     return true;
   }
 

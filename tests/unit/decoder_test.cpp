@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "protocol_fixture.h"
@@ -122,7 +123,13 @@ TEST_F(DecoderTest, ReplacedFieldTextShowsThroughDecodedPointers) {
   ASSERT_EQ(Decode("1250\r", {0x06}, &text), 0);
   response().ReplaceFieldText(0, "12.500");
   EXPECT_STREQ(text, "12.500");
-  EXPECT_STREQ(response().FieldText(0), "12.500");
+  response().ReplaceFieldText(0, "0.001250");
+  EXPECT_STREQ(text, "0.001250") << "four characters more than received still fit";
+  EXPECT_EQ(response().FieldText(0), text);
+  // One that would need new storage would leave the decoded pointer dangling: it is refused.
+  response().ReplaceFieldText(0, std::string(100, '9').c_str());
+  EXPECT_EQ(response().FieldText(0), text);
+  EXPECT_STREQ(text, "0.001250");
 }
 
 TEST_F(DecoderTest, SplitRefusesAFieldWithoutSeparator) {

@@ -45,24 +45,33 @@ bool TextLength(const char* text, size_t* length) {
   return true;
 }
 
-TEST_F(MemoryProbeTest, ReadableOnlyWhereEveryPageIsCommittedAndReadable) {
+TEST_F(MemoryProbeTest, AccessibleOnlyWhereEveryPageIsCommittedAndSoProtected) {
   struct Case {
     DWORD second;  // protection of the middle page
-    bool readable;
+    bool readable, writable;
   } cases[] = {
-      {PAGE_READWRITE, true}, {PAGE_READONLY, true}, {PAGE_EXECUTE_READ, true},
-      {PAGE_NOACCESS, false}, {PAGE_EXECUTE, false}, {PAGE_READWRITE | PAGE_GUARD, false},
+      {PAGE_READWRITE, true, true},
+      {PAGE_EXECUTE_READWRITE, true, true},
+      {PAGE_READONLY, true, false},
+      {PAGE_EXECUTE_READ, true, false},
+      {PAGE_NOACCESS, false, false},
+      {PAGE_EXECUTE, false, false},
+      {PAGE_READWRITE | PAGE_GUARD, false, false},
   };
   for (const Case& c : cases) {
     Protect(1, c.second);
     EXPECT_EQ(platform::CanRead(Page(0), 3 * kPage), c.readable) << std::hex << c.second;
     EXPECT_EQ(platform::CanRead(Page(1) + 100, 1), c.readable) << std::hex << c.second;
-    EXPECT_TRUE(platform::CanRead(Page(0), kPage)) << "the page before is readable on its own";
-    EXPECT_TRUE(platform::CanRead(Page(2), kPage)) << "the page after is readable on its own";
+    EXPECT_EQ(platform::CanWrite(Page(0), 3 * kPage), c.writable) << std::hex << c.second;
+    EXPECT_EQ(platform::CanWrite(Page(1) + 100, 1), c.writable) << std::hex << c.second;
+    EXPECT_TRUE(platform::CanWrite(Page(0), kPage)) << "the page before is writable on its own";
+    EXPECT_TRUE(platform::CanWrite(Page(2), kPage)) << "the page after is writable on its own";
     Protect(1, PAGE_READWRITE);
   }
   EXPECT_FALSE(platform::CanRead(nullptr, 1));
+  EXPECT_FALSE(platform::CanWrite(nullptr, 1));
   EXPECT_TRUE(platform::CanRead(nullptr, 0)) << "nothing to read";
+  EXPECT_TRUE(platform::CanWrite(nullptr, 0)) << "nothing to write";
 }
 
 TEST_F(MemoryProbeTest, ProbingAGuardPageDoesNotSetItOff) {

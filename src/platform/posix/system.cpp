@@ -1,4 +1,4 @@
-// The rest of the POSIX backend: clock, local time, log file, live-log client, memory probe.
+// The rest of the POSIX backend: clock, local time, log file, live-log client, memory probes.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -123,23 +124,71 @@ std::unique_ptr<LiveLogClient> ConnectLiveLog() {
   return std::make_unique<SocketLiveLog>(fd);
 }
 
-bool CanRead(const void* address, size_t count) {
+namespace {
+
+enum class Access { kRead, kWrite };
+constexpr int kDenied = -1;  // the probing call itself is refused here
+
+// Both probes have the kernel copy one byte: it answers EFAULT where the access would fault.
+// For writing, the byte is read and written back unchanged; it lies inside the caller's record,
+// which the library is about to write anyway. Results: 1 accessible, 0 not, kDenied.
+
+// process_vm_readv/writev on our own process: one call each.
+int ProbeWithProcessVm(char* at, Access access) {
+  char byte;
+  iovec local{&byte, 1};
+  iovec remote{at, 1};
+  if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) != 1) {
+    return errno == EFAULT ? 0 : kDenied;
+  }
+  if (access == Access::kWrite && ::process_vm_writev(::getpid(), &local, 1, &remote, 1, 0) != 1) {
+    return errno == EFAULT ? 0 : kDenied;
+  }
+  return 1;
+}
+
+// Where a sandbox refuses those calls (a seccomp profile, ENOSYS, EPERM): a pipe. write(2) from
+// the byte reads it, read(2) into it writes it back.
+int ProbeWithPipe(char* at, Access access) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return 0;  // no way to tell: not accessible
+  int result = ::write(fds[1], at, 1) == 1 ? 1 : 0;
+  if (result == 1 && access == Access::kWrite) result = ::read(fds[0], at, 1) == 1 ? 1 : 0;
+  ::close(fds[0]);
+  ::close(fds[1]);
+  return result;
+}
+
+// Access is granted per page, so one byte of each page the range touches tells.
+bool Probe(const void* address, size_t count, Access access) {
   if (count == 0) return true;
   if (!address) return false;
-  // Copy through the kernel in page-sized pieces: it reports EFAULT instead of faulting.
-  static thread_local char sink[4096];
-  const char* p = static_cast<const char*>(address);
-  while (count > 0) {
-    const size_t piece = count < sizeof sink ? count : sizeof sink;
-    iovec local{sink, piece};
-    iovec remote{const_cast<char*>(p), piece};
-    if (::process_vm_readv(::getpid(), &local, 1, &remote, 1, 0) != static_cast<ssize_t>(piece)) {
-      return false;
+  static std::atomic<bool> processVmDenied{false};
+  static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t first = reinterpret_cast<uintptr_t>(address);
+  const uintptr_t last = first + (count - 1);
+  if (last < first) return false;  // wraps around the address space
+  for (uintptr_t at = first;; at = (at / page + 1) * page) {
+    char* byte = reinterpret_cast<char*>(at);
+    int result = kDenied;
+    if (!processVmDenied.load(std::memory_order_relaxed)) {
+      result = ProbeWithProcessVm(byte, access);
+      if (result == kDenied) processVmDenied.store(true, std::memory_order_relaxed);
     }
-    p += piece;
-    count -= piece;
+    if (result == kDenied) result = ProbeWithPipe(byte, access);
+    if (result != 1) return false;
+    if (last / page == at / page) return true;
   }
-  return true;
+}
+
+}  // namespace
+
+bool CanRead(const void* address, size_t count) {
+  return Probe(address, count, Access::kRead);
+}
+
+bool CanWrite(void* address, size_t count) {
+  return Probe(address, count, Access::kWrite);
 }
 
 }  // namespace paragon::platform

@@ -1,4 +1,4 @@
-// The rest of the Win32 backend: clock, local time, log file, mailslot client, memory probe.
+// The rest of the Win32 backend: clock, local time, log file, mailslot client, memory probes.
 #include <windows.h>
 
 #include "platform/native.h"
@@ -50,20 +50,33 @@ class MailslotClient final : public LiveLogClient {
   HANDLE handle_;
 };
 
-constexpr DWORD kReadableProtection = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY |
-                                      PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
-                                      PAGE_EXECUTE_WRITECOPY;
+constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+constexpr DWORD kWritable =
+    PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 
-// How many bytes from `address` on can be read without a fault: the rest of its region when
-// that region is committed and readable, else 0. Asking the memory manager touches nothing.
-size_t ReadableFrom(const char* address) {
+// How many bytes from `address` on can be accessed with one of the `wanted` protections without
+// a fault: the rest of its region when that region is committed and so protected, else 0.
+// Asking the memory manager touches nothing.
+size_t AccessibleFrom(const char* address, DWORD wanted) {
   MEMORY_BASIC_INFORMATION info;
   if (::VirtualQuery(address, &info, sizeof info) != sizeof info) return 0;
   if (info.State != MEM_COMMIT) return 0;
-  if ((info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(info.Protect & kReadableProtection)) {
-    return 0;
-  }
+  if ((info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) || !(info.Protect & wanted)) return 0;
   return size_t(static_cast<const char*>(info.BaseAddress) + info.RegionSize - address);
+}
+
+bool Accessible(const void* address, size_t count, DWORD wanted) {
+  if (count == 0) return true;
+  if (!address) return false;
+  const char* p = static_cast<const char*>(address);
+  for (;;) {
+    const size_t accessible = AccessibleFrom(p, wanted);
+    if (accessible == 0) return false;
+    if (accessible >= count) return true;
+    p += accessible;
+    count -= accessible;
+  }
 }
 
 }  // namespace
@@ -89,16 +102,11 @@ std::unique_ptr<LiveLogClient> ConnectLiveLog() {
 }
 
 bool CanRead(const void* address, size_t count) {
-  if (count == 0) return true;
-  if (!address) return false;
-  const char* p = static_cast<const char*>(address);
-  for (;;) {
-    const size_t readable = ReadableFrom(p);
-    if (readable == 0) return false;
-    if (readable >= count) return true;
-    p += readable;
-    count -= readable;
-  }
+  return Accessible(address, count, kReadable);
+}
+
+bool CanWrite(void* address, size_t count) {
+  return Accessible(address, count, kWritable);
 }
 
 }  // namespace paragon::platform
