@@ -54,14 +54,15 @@ extern "C" {
 
 /* ---- Result codes ----------------------------------------------------------------------------
    Every ResultCode function returns PARAGON_OK (0) on success, else one of the codes below or a
-   structured PARAM_ERR_* code. */
+   structured PARAM_ERR_* code. No exception leaves a function of this library: one that runs out
+   of memory returns PARAGON_ERR_NO_MEMORY (a Df function its failure value). */
 
 typedef int32_t ResultCode;
 
 enum {
   PARAGON_OK = 0,
   PARAGON_ERR_ARGUMENT = -1,           /* null pointer, wrong state, bad code */
-  PARAGON_ERR_NO_MEMORY = -2,          /* port buffers could not be allocated */
+  PARAGON_ERR_NO_MEMORY = -2,          /* memory could not be allocated (port buffers, a reply) */
   PARAGON_ERR_LOG_CREATE = -3,         /* traffic log file not created */
   PARAGON_ERR_PORT_OPEN = -4,          /* serial port could not be opened */
   PARAGON_ERR_PORT_READ = -6,          /* read from the port failed */
@@ -92,7 +93,9 @@ enum {
 
 /* Structured codes of a refused argument record: the family in the top four bits, the index of
    the refused parameter in the low bits. ACCESS: the record or a text it points to cannot be
-   read; FORMAT: an amount is no decimal number (also: a reply field with a wrong separator);
+   read, or a record the function writes (an output record, or an argument record it rewrites)
+   cannot be written; nothing is sent then, except that a reply already received cannot be
+   stored; FORMAT: an amount is no decimal number (also: a reply field with a wrong separator);
    RANGE: a number outside its limits; LENGTH: a text or amount too long. */
 #define PARAM_ERR_ACCESS ((int32_t)0xC0000000u)
 #define PARAM_ERR_FORMAT ((int32_t)0xD0000000u)
@@ -173,10 +176,11 @@ PARAGON_API ResultCode PARAGON_STDCALL p_Port_LoggingStop(void);
 
 /* ---- Control bytes and status queries --------------------------------------------------------
    The status queries send ENQ (cash register) or DLE (printer) and wait up to a second for the
-   status byte, whose bits fill the record: 0; -1 null record or port not open; -20 no answer
-   (or another port error); -52 or -53 an answer of another kind. The I_ forms read the second
-   family's status bytes. The Send_ functions send one control byte. Their Df forms (DfENQ,
-   DfBel, ...) are with the convenience functions. */
+   status byte, whose bits fill the record: 0; -1 null record or port not open; PARAM_ERR_ACCESS
+   a record that cannot be written (nothing is sent); -20 no answer; -6 the line has gone away;
+   -52 or -53 an answer of another kind. The I_ forms read the second family's status bytes.
+   The Send_ functions send one control byte. Their Df forms (DfENQ, DfBel, ...) are with the
+   convenience functions. */
 
 PARAGON_API ResultCode PARAGON_CDECL GetStatus_CashRegister(CashRegisterStatus* status);
 PARAGON_API ResultCode PARAGON_STDCALL p_GetStatus_CashRegister(CashRegisterStatus* status);
@@ -202,7 +206,11 @@ PARAGON_API int32_t PARAGON_STDCALL p_GetDeviceError(void);
 /* ---- Timeout dialog: what happens when the printer stays silent ------------------------------ */
 
 /* Asked when the printer stays silent: 6 (Yes) waits again, 7 (No) sends the frame again,
-   anything else gives up with -20. The default asks the user. */
+   anything else gives up with -20. The default asks the user. The function runs inside the call
+   that is waiting, on its thread: from it, call only GetDeviceError and SetTimeoutDialogFunc.
+   Every other function of this library that uses the port refuses while it runs and returns -1
+   (a Df function its failure value), so the port, the traffic log and the frames stay as the
+   waiting call left them. */
 typedef int(PARAGON_CDECL* TimeoutDialogFunc)(void);
 PARAGON_API ResultCode PARAGON_CDECL SetTimeoutDialogFunc(TimeoutDialogFunc dialog);
 PARAGON_API ResultCode PARAGON_STDCALL p_SetTimeoutDialogFunc(TimeoutDialogFunc dialog);

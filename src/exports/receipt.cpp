@@ -27,9 +27,9 @@ PARAGON_DEFINE_TWINS(ResultCode, LBDEPSTR_M, (const DepositArgs* args), DepositS
 PARAGON_DEFINE_TWINS(ResultCode, LBTREXITCAN, (const char* shortId, const char* longId), Cancel,
                      (Lib().link, shortId, longId))
 PARAGON_EXPORT ResultCode PARAGON_CDECL LBTREXIT(ExitArgs* args) {
-  return Exit(Lib().link, args);
+  return exports::Guard(exports::kResultCodeFailures, [&] { return Exit(Lib().link, args); });
 }
 PARAGON_EXPORT ResultCode PARAGON_CDECL LBTREXIT_A(const ExitShortArgs* args) {
-  return ExitShort(Lib().link, args);
+  return exports::Guard(exports::kResultCodeFailures, [&] { return ExitShort(Lib().link, args); });
 }
 PARAGON_DEFINE_SHARED(ResultCode, O_LBTREXIT, ExitOldOnLink)

@@ -5,6 +5,7 @@
 #include "exports/library.h"
 
 using namespace paragon;
+using exports::Shield;
 
 namespace {
 
@@ -33,14 +34,16 @@ int SendBel() {
 int SendCan() {
   return Port().SendByte(control::kCan);
 }
+// The two functions a timeout dialog callback may call: they only read or replace a value.
 int32_t DeviceError() {
   return static_cast<int32_t>(Lib().link.deviceError);
 }
-
 int SetDialog(TimeoutDialogFunc f) {
-  if (!f) return PARAGON_ERR_ARGUMENT;
-  Lib().link.response.SetTimeoutDialog(f);
-  return PARAGON_OK;
+  return Shield(exports::kResultCodeFailures, [f] {
+    if (!f) return int(PARAGON_ERR_ARGUMENT);
+    Lib().link.response.SetTimeoutDialog(f);
+    return int(PARAGON_OK);
+  });
 }
 
 }  // namespace
@@ -55,5 +58,14 @@ PARAGON_DEFINE_SHARED(ResultCode, Send_ACK, SendAck)
 PARAGON_DEFINE_SHARED(ResultCode, Send_NACK, SendNak)
 PARAGON_DEFINE_SHARED(ResultCode, Send_BEL, SendBel)
 PARAGON_DEFINE_SHARED(ResultCode, Send_CAN, SendCan)
-PARAGON_DEFINE_SHARED(int32_t, GetDeviceError, DeviceError)
-PARAGON_DEFINE_TWINS(ResultCode, SetTimeoutDialogFunc, (TimeoutDialogFunc f), SetDialog, (f))
+PARAGON_EXPORT int32_t PARAGON_CDECL GetDeviceError(void) {
+  return DeviceError();
+}
+PARAGON_EXPORT int32_t PARAGON_STDCALL p_GetDeviceError(void)
+    __attribute__((alias("GetDeviceError")));
+PARAGON_EXPORT ResultCode PARAGON_CDECL SetTimeoutDialogFunc(TimeoutDialogFunc f) {
+  return SetDialog(f);
+}
+PARAGON_EXPORT ResultCode PARAGON_STDCALL p_SetTimeoutDialogFunc(TimeoutDialogFunc f) {
+  return SetDialog(f);
+}

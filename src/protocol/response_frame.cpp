@@ -118,7 +118,7 @@ int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
         if (listen_) {
           if (const int r = ListenGivesUp(read, 0, limitMs); r != PARAGON_OK) return r;
         }
-        const int answer = timeoutDialog_();
+        const int answer = AskTimeoutDialog();
         if (answer == platform::kAnswerYes) break;
         return answer == platform::kAnswerNo ? PARAGON_ERR_RESEND : PARAGON_ERR_NO_ANSWER;
       }
@@ -133,6 +133,15 @@ int ResponseFrame::ReceiveFrame(bool replyExpected, uint32_t limitMs) {
       (void)port_.SendByte(control::kNak);
     }
   }
+}
+
+int ResponseFrame::AskTimeoutDialog() {
+  struct Asking {  // also when the dialog throws
+    bool& flag;
+    explicit Asking(bool& f) : flag(f) { flag = true; }
+    ~Asking() { flag = false; }
+  } asking(inTimeoutDialog_);
+  return timeoutDialog_();
 }
 
 int ResponseFrame::Fault(int standardCode) const {

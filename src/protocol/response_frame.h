@@ -49,6 +49,8 @@ class ResponseFrame {
 
   // Asked when the printer stays silent: 6 wait again, 7 resend, anything else give up.
   void SetTimeoutDialog(TimeoutDialogFunc dialog) { timeoutDialog_ = dialog; }
+  // True while the dialog runs: the reception that asked it is under way.
+  bool InTimeoutDialog() const { return inTimeoutDialog_; }
 
   // How a reply ends. By default as the line's time-outs tell: the chunk that holds the closing
   // ESC '\' returns after 20 ms of silence, and a standard data reply costs one more chunk read
@@ -99,7 +101,11 @@ class ResponseFrame {
 
   SerialPort& port_;
   uint32_t& deviceError_;
+  // Asks the dialog, noting meanwhile that a reception is under way.
+  int AskTimeoutDialog();
+
   TimeoutDialogFunc timeoutDialog_ = DefaultTimeoutDialog;
+  bool inTimeoutDialog_ = false;
   uint32_t started_ = 0;
   bool fastReplies_ = false;
   bool wait_ = false, alternate_ = false, listen_ = false, replyChecksum_ = false;

@@ -62,9 +62,10 @@ Wire::~Wire() {
 
 std::unique_ptr<platform::SerialLine> Wire::Open(const char* name) {
   if (faults.open || isOpen) return nullptr;
+  auto line = std::make_unique<FakeLine>(*this);
   openedName = name;
   isOpen = true;
-  return std::make_unique<FakeLine>(*this);
+  return line;
 }
 
 void Wire::Deliver(std::string_view bytes, uint32_t delayMs, uint32_t perByteMs) {

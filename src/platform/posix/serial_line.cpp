@@ -15,6 +15,7 @@
 
 #include "platform/device_name.h"
 #include "platform/native.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/monotonic.h"
 
 namespace paragon::platform::native {
@@ -158,15 +159,14 @@ class PosixLine final : public SerialLine {
 
 std::unique_ptr<SerialLine> OpenSerialLine(const char* name) {
   const std::string path = PosixDevicePath(name);
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  Descriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return nullptr;
   // Like the Windows open without sharing: nobody else may open the line while we hold it.
-  if (!::isatty(fd) || ::ioctl(fd, TIOCEXCL) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  AskForLowLatency(fd);
-  return std::make_unique<PosixLine>(fd);
+  if (!::isatty(fd.get()) || ::ioctl(fd.get(), TIOCEXCL) != 0) return nullptr;
+  AskForLowLatency(fd.get());
+  auto line = std::make_unique<PosixLine>(fd.get());
+  fd.release();
+  return line;
 }
 
 }  // namespace paragon::platform::native

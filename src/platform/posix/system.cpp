@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/native.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/monotonic.h"
 #include "platform/posix/private_directory.h"
 
@@ -94,9 +95,11 @@ bool IsPrivateDirectory(const std::string& path) {
 
 std::unique_ptr<OutputFile> CreateOutputFile(const char* path) {
   if (!path) return nullptr;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
+  Descriptor fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!fd.valid()) return nullptr;
+  auto file = std::make_unique<PosixFile>(fd.get());
+  fd.release();
+  return file;
 }
 
 std::string LiveLogAddress() {
@@ -115,13 +118,13 @@ std::unique_ptr<LiveLogClient> ConnectLiveLog() {
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return nullptr;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return nullptr;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
+  Descriptor fd(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid() || ::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     return nullptr;
   }
-  return std::make_unique<SocketLiveLog>(fd);
+  auto client = std::make_unique<SocketLiveLog>(fd.get());
+  fd.release();
+  return client;
 }
 
 namespace {
