@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <iterator>
 
-#include "commands/caller_record.h"
 #include "commands/command.h"
 #include "commands/layout.h"
 #include "commands/second_amounts.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands::second {
 namespace {
@@ -156,9 +156,9 @@ int Exit(Link& link) {
 }
 
 int AddRecord(Link& link, const void* record) {
-  const auto* head = static_cast<const I_RecordHead*>(record);
-  if (!Readable(head)) return PARAM_ERR_ACCESS;
-  const RecordKind* kind = FindKind(head->kind);
+  I_RecordHead head;
+  if (!caller::Fetch(static_cast<const I_RecordHead*>(record), &head)) return PARAM_ERR_ACCESS;
+  const RecordKind* kind = FindKind(head.kind);
   if (!kind) return kUnknownKind;
   const AssembledTable table = RecordTable(*kind);
   return RunTable(link, kAlternateFraming, "#r", table.descriptors.data(), table.count, record,

@@ -10,6 +10,7 @@
 #include "commands/layout.h"
 #include "commands/second.h"
 #include "commands/second_amounts.h"
+#include "platform/caller_memory.h"
 
 namespace paragon::commands::second {
 namespace {
@@ -62,6 +63,8 @@ constexpr int kUnknownMessage = PARAGON_ERR_ARGUMENT;
 int GetMessage(Link& link, MessageRecords& records, int32_t formatFlag, uint8_t* kindOut,
                void** recordOut) {
   if (!kindOut || !recordOut) return kNullOutput;
+  // Checked before a message is taken from the line, so that none is lost for want of room.
+  if (!caller::Writable(kindOut) || !caller::Writable(recordOut)) return PARAM_ERR_ACCESS;
   ResponseFrame& response = link.response;
   if (int r = response.Receive(kListening, true, kCommandLimitMs); r != PARAGON_OK) return r;
   for (size_t kind = 0; kind < std::size(kMessageKinds); ++kind) {
@@ -72,13 +75,13 @@ int GetMessage(Link& link, MessageRecords& records, int32_t formatFlag, uint8_t*
                                          RecordOf(records, kind)};
       if (int r = response.Decode(kAlternateFraming, &description); r != PARAGON_OK) return r;
     }
-    *kindOut = uint8_t(kind);
+    caller::Store(kindOut, uint8_t(kind));
     for (uint32_t i = 0; i < m.types.size(); ++i) {
       if (m.points[i] == Point::kThreeAlways) PutPointBack(response, i, kQuantityDecimals);
       if (m.points[i] == Point::kTwoWhenAsked && formatFlag != 0)
         PutPointBack(response, i, kAmountDecimals);
     }
-    *recordOut = RecordOf(records, kind);
+    caller::Store(recordOut, RecordOf(records, kind));
     return PARAGON_OK;
   }
   return kUnknownMessage;
