@@ -81,7 +81,10 @@ std::unique_ptr<OutputFile> CreateOutputFile(const char* path);
 class LiveLogClient {
  public:
   virtual ~LiveLogClient() = default;
-  virtual void Send(const void* data, size_t count) = 0;  // one message; failures are ignored
+  // One message. False when the viewer is gone (it stopped, or a new one took the channel's
+  // name): this client will reach nobody again. A message the viewer had no room for is lost
+  // and counts as sent.
+  virtual bool Send(const void* data, size_t count) = 0;
 };
 std::unique_ptr<LiveLogClient> ConnectLiveLog();
 // Where the live-log channel lives on this system (for viewers and tests).

@@ -16,7 +16,7 @@ int TrafficLog::Start(std::unique_ptr<platform::OutputFile> file) {
   if (IsOn()) return PARAGON_ERR_ARGUMENT;
   if (!file) return PARAGON_ERR_LOG_CREATE;
   file_ = std::move(file);
-  if (!live_) live_ = platform::ConnectLiveLog();  // no viewer: file only, retried next start
+  if (!live_) (void)ConnectLive();  // no viewer: file only for now
   last_ = Direction::kRead;
   pendingCount_ = 0;
   return PARAGON_OK;
@@ -29,8 +29,25 @@ int TrafficLog::Stop() {
   return PARAGON_OK;
 }
 
+bool TrafficLog::ConnectLive() {
+  live_ = platform::ConnectLiveLog();
+  if (!live_) nextViewerTry_ = platform::TickMs() + kViewerRetryMs;
+  return live_ != nullptr;
+}
+
+void TrafficLog::SendLive(const char* text, uint32_t length) {
+  if (!live_ && int32_t(platform::TickMs() - nextViewerTry_) < 0) return;
+  // A client whose send fails belongs to a viewer that has gone; a successor is reached afresh.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!live_ && !ConnectLive()) return;
+    if (live_->Send(text, length)) return;
+    live_.reset();
+  }
+  nextViewerTry_ = platform::TickMs() + kViewerRetryMs;
+}
+
 bool TrafficLog::WriteBoth(const char* text, uint32_t length) {
-  if (live_) live_->Send(text, length);
+  SendLive(text, length);
   return file_->Write(text, length);
 }
 
@@ -79,7 +96,7 @@ bool TrafficLog::WritePendingLine() {
   }
   const uint32_t length = uint32_t(p - line_);
   pendingCount_ = 0;
-  if (live_) live_->Send(line_, length);
+  SendLive(line_, length);
   *p = '\n';
   return file_->Write(line_, length + 1);
 }

@@ -28,14 +28,23 @@ class TrafficLog {
   // At unload: the mailslot handle outlives stops and restarts until then.
   void CloseLiveLog() { live_.reset(); }
 
+  // While no viewer can be reached, the channel is looked for again at most this often, so a
+  // log that nobody watches costs no system call per line.
+  static constexpr uint32_t kViewerRetryMs = 1000;
+
  private:
   // Writes the pending bytes out as one line and empties them, whatever the write did, so a
   // failing file never stalls recording.
   bool WritePendingLine();
   bool WriteBoth(const char* text, uint32_t length);
+  // One message to the viewer, if one can be reached: connects when due, and after a failed
+  // send (the viewer stopped or restarted) connects afresh once and sends again.
+  void SendLive(const char* text, uint32_t length);
+  bool ConnectLive();
 
   std::unique_ptr<platform::OutputFile> file_;
   std::unique_ptr<platform::LiveLogClient> live_;
+  uint32_t nextViewerTry_ = 0;  // TickMs after which a missing viewer is looked for again
   Direction last_ = Direction::kRead;
   uint8_t pending_[kLineBytes] = {};
   uint32_t pendingCount_ = 0;

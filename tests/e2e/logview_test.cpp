@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -61,6 +62,96 @@ TEST(LogView, ShowsTheTrafficLogLive) {
   EXPECT_EQ(ReadAll(out), ReadAll(file));
   EXPECT_EQ(ReadAll(file), "\nWritten:\n07 " + std::string(48, ' ') + ".\n");
   std::filesystem::remove_all(dir);
+}
+
+// A viewer started in the background; `blockStop` starts it with SIGTERM blocked, so that a
+// SIGTERM sent before it waits is still pending when it does.
+pid_t StartViewer(const std::string& out, bool blockStop = false) {
+  const pid_t viewer = fork();
+  if (viewer == 0) {
+    if (blockStop) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGTERM);
+      sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
+    freopen(out.c_str(), "w", stdout);
+    execl(PARAGON_LOGVIEW, PARAGON_LOGVIEW, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return viewer;
+}
+
+// The channel's file, once it exists and differs from `other`.
+std::optional<ino_t> WaitForChannel(const std::string& channel, std::optional<ino_t> other = {}) {
+  for (int i = 0; i < 200; ++i) {
+    struct stat st;
+    if (lstat(channel.c_str(), &st) == 0 && st.st_ino != other) return st.st_ino;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+// True when the process ended within `ms`; otherwise it is killed.
+bool EndsWithin(pid_t pid, int ms, int* status) {
+  for (int waited = 0; waited < ms; waited += 10) {
+    if (waitpid(pid, status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, status, 0);
+  return false;
+}
+
+class LogViewers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/paragon-logview-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    channel_ = dir_ + "/Tarnik_MailSlot";
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  std::string dir_, channel_;
+};
+
+TEST_F(LogViewers, AStopSignalThatCameBeforeTheWaitEndsTheViewer) {
+  const pid_t viewer = StartViewer(dir_ + "/out.txt", true);
+  ASSERT_TRUE(WaitForChannel(channel_));
+  kill(viewer, SIGTERM);  // pending until the viewer waits
+  int status = 0;
+  EXPECT_TRUE(EndsWithin(viewer, 2000, &status)) << "the viewer went on waiting";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(channel_)) << "its own channel goes with it";
+}
+
+TEST_F(LogViewers, AViewerThatStopsLeavesTheChannelOfTheOneStartedAfterIt) {
+  const std::string out = dir_ + "/second.txt";
+  const pid_t first = StartViewer(dir_ + "/first.txt");
+  const std::optional<ino_t> firstChannel = WaitForChannel(channel_);
+  ASSERT_TRUE(firstChannel);
+  const pid_t second = StartViewer(out);
+  ASSERT_TRUE(WaitForChannel(channel_, firstChannel)) << "the second viewer took the channel";
+  kill(first, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(EndsWithin(first, 2000, &status));
+  EXPECT_TRUE(std::filesystem::exists(channel_)) << "the second viewer's channel was removed";
+
+  Pty pty;
+  Lib().link.port.Log().CloseLiveLog();
+  ASSERT_EQ(Port_LoggingStart((dir_ + "/traffic.log").c_str()), 0);
+  ASSERT_EQ(Port_Open(pty.path().c_str(), 9600), 0);
+  ASSERT_EQ(Send_BEL(), 0);
+  ASSERT_EQ(Port_Close(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  kill(second, SIGTERM);
+  EXPECT_TRUE(EndsWithin(second, 2000, &status));
+  Lib().link.port.Log().CloseLiveLog();
+  EXPECT_EQ(ReadAll(out), "\nWritten:\n07 " + std::string(48, ' ') + ".\n");
 }
 
 }  // namespace

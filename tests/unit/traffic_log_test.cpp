@@ -198,6 +198,71 @@ TEST_F(TrafficLogTest, LiveViewerReceivesHeadersAndLinesAsSeparateMessages) {
   port().Log().CloseLiveLog();
 }
 
+// A viewer bound to the channel, as paragon-logview binds it.
+class TestViewer {
+ public:
+  TestViewer() {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", platform::LiveLogAddress().c_str());
+    unlink(addr.sun_path);
+    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~TestViewer() {
+    close(fd_);
+    unlink(platform::LiveLogAddress().c_str());
+  }
+  bool bound() const { return bound_; }
+  // Everything received so far, one message after another.
+  std::string Received() {
+    std::string all;
+    char buf[256];
+    ssize_t n;
+    while ((n = recv(fd_, buf, sizeof buf, MSG_DONTWAIT)) >= 0) all.append(buf, size_t(n));
+    return all;
+  }
+
+ private:
+  int fd_ = -1;
+  bool bound_ = false;
+};
+
+TEST_F(TrafficLogTest, LiveViewerThatComesLaterOrRestartsIsReached) {
+  port().Log().CloseLiveLog();
+  ScopedRuntimeDir runtime(dir_);
+  ASSERT_EQ(Port_LoggingStart(path_.c_str()), 0);  // nobody watches yet
+  auto line = [&](std::string_view bytes) {
+    Write(bytes);
+    ASSERT_EQ(port().Log().FlushLine(), 0);
+  };
+  {
+    TestViewer first;
+    ASSERT_TRUE(first.bound());
+    line("AB");
+    EXPECT_EQ(first.Received(), "") << "looked for at most once a second, not for every line";
+    wire.Advance(TrafficLog::kViewerRetryMs);
+    line("CD");
+    EXPECT_NE(first.Received().find("CD"), std::string::npos) << "found a second later";
+  }
+  {
+    TestViewer second;  // a new viewer on the same channel
+    ASSERT_TRUE(second.bound());
+    line("EF");
+    EXPECT_NE(second.Received().find("EF"), std::string::npos) << "reached at once";
+  }
+  line("GH");  // nobody there
+  TestViewer third;
+  line("IJ");
+  EXPECT_EQ(third.Received(), "");
+  wire.Advance(TrafficLog::kViewerRetryMs);
+  line("KL");
+  EXPECT_NE(third.Received().find("KL"), std::string::npos);
+  ASSERT_EQ(Port_LoggingStop(), 0);
+  EXPECT_NE(Log().find("AB"), std::string::npos) << "the file has every line";
+  port().Log().CloseLiveLog();
+}
+
 TEST_F(TrafficLogTest, LiveLogRefusesALinkPlantedInPlaceOfTheChannel) {
   port().Log().CloseLiveLog();
   ScopedRuntimeDir runtime(dir_);

@@ -2,6 +2,7 @@
 // each log line to while logging is on (Port_LoggingStart), and prints what arrives.
 //
 //   paragon-logview [--once]     --once: exit after the first message (for scripts)
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -55,23 +56,40 @@ int main(int argc, char** argv) {
   if (path.size() >= sizeof addr.sun_path) return 1;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ::unlink(path.c_str());  // a channel left behind by an earlier viewer
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  // A channel left behind, or one that another viewer holds: this viewer takes it over.
+  ::unlink(path.c_str());
+  struct stat bound {};
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::lstat(path.c_str(), &bound) != 0) {
     std::fprintf(stderr, "paragon-logview: cannot listen on %s: %s\n", path.c_str(),
                  std::strerror(errno));
     return 1;
   }
+  // The stop signals are blocked except inside the wait, which takes one that came just before
+  // it (or while a message was printed) at once, instead of sleeping until the next message.
   struct sigaction sa {};
   sa.sa_handler = Stop;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+  sigset_t stopSignals, whileWaiting;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  ::sigprocmask(SIG_BLOCK, &stopSignals, &whileWaiting);
+  sigdelset(&whileWaiting, SIGINT);
+  sigdelset(&whileWaiting, SIGTERM);
   std::fprintf(stderr, "paragon-logview: listening on %s\n", path.c_str());
 
   char message[512];
   while (!g_stop) {
-    const ssize_t n = ::recv(fd, message, sizeof message, 0);
-    if (n < 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (::ppoll(&p, 1, nullptr, &whileWaiting) < 0) {
       if (errno == EINTR) continue;
+      break;
+    }
+    const ssize_t n = ::recv(fd, message, sizeof message, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
       break;
     }
     // The library sends a lone line feed before each header, then headers and lines without one.
@@ -81,6 +99,11 @@ int main(int argc, char** argv) {
     if (once) break;
   }
   ::close(fd);
-  ::unlink(path.c_str());
+  // Only this viewer's own channel goes: a viewer started since has bound a new one there.
+  struct stat now {};
+  if (::lstat(path.c_str(), &now) == 0 && now.st_ino == bound.st_ino &&
+      now.st_dev == bound.st_dev) {
+    ::unlink(path.c_str());
+  }
   return 0;
 }

@@ -71,8 +71,9 @@ class SocketLiveLog final : public LiveLogClient {
  public:
   explicit SocketLiveLog(int fd) : fd_(fd) {}
   ~SocketLiveLog() override { ::close(fd_); }
-  void Send(const void* data, size_t count) override {
-    (void)::send(fd_, data, count, MSG_DONTWAIT | MSG_NOSIGNAL);
+  bool Send(const void* data, size_t count) override {
+    if (::send(fd_, data, count, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return true;
+    return errno != ECONNREFUSED && errno != ENOTCONN && errno != ECONNRESET && errno != EPIPE;
   }
 
  private:

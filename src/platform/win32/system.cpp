@@ -41,9 +41,9 @@ class MailslotClient final : public LiveLogClient {
  public:
   explicit MailslotClient(HANDLE handle) : handle_(handle) {}
   ~MailslotClient() override { ::CloseHandle(handle_); }
-  void Send(const void* data, size_t count) override {
+  bool Send(const void* data, size_t count) override {
     DWORD written;
-    (void)::WriteFile(handle_, data, DWORD(count), &written, nullptr);
+    return ::WriteFile(handle_, data, DWORD(count), &written, nullptr);
   }
 
  private:
