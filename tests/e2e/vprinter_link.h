@@ -105,6 +105,7 @@ class PtyLink {
   PtyLink& operator=(const PtyLink&) = delete;
 
   int opened() const { return opened_; }
+  const std::string& path() const { return server_.path(); }
   // The server thread does not touch the device meanwhile.
   template <class F>
   auto WithDevice(F&& f) {

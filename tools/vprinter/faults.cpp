@@ -25,6 +25,7 @@ const char* FaultHelp() {
          "    trickle N [MS]     the next N answers trickle out over MS ms (default 6000)\n"
          "    delay N MS         the next N answers start MS ms late\n"
          "    xoff MS            after the next answer: XOFF, and XON MS ms later\n"
+         "    hangup N           the next answer stops after N bytes and the line hangs up\n"
          "    fail CODE NUMBER   refuse the command CODE (e.g. $l) with NUMBER until unfail\n"
          "    unfail CODE        stop refusing CODE\n"
          "    clear              switch every fault off\n";
@@ -58,6 +59,8 @@ std::string ApplyFault(Faults& f, std::string_view text) {
     f.delayMs = uint32_t(b);
   } else if (name == "xoff" && args(1, 1) && Number(w[1], 600000, &a)) {
     f.xoffMs = uint32_t(a);
+  } else if (name == "hangup" && args(1, 1) && Number(w[1], 1000000, &a)) {
+    f.hangUpAfter = int(a);
   } else if (name == "fail" && args(2, 2) && w[1].size() == 2 && Number(w[2], 255, &a)) {
     f.forcedErrors[w[1]] = int(a);
   } else if (name == "unfail" && args(1, 1) && w[1].size() == 2) {

@@ -18,7 +18,10 @@ struct Faults {
   uint32_t trickleMs = 6000;
   int delayedAnswers = 0;  // the next N answers start only after delayMs
   uint32_t delayMs = 0;
-  uint32_t xoffMs = 0;                      // after the next answer, XOFF for this long, then XON
+  uint32_t xoffMs = 0;  // after the next answer, XOFF for this long, then XON
+  // The next answer stops after this many bytes (0: before it) and the line is hung up: the
+  // pseudo-terminal closes, as when a cable is pulled. -1: off. The fake wire never hangs up.
+  int hangUpAfter = -1;
   std::map<std::string, int> forcedErrors;  // command code -> error number, until cleared
 
   void Clear() { *this = Faults(); }
@@ -26,7 +29,7 @@ struct Faults {
 
 // Switches one fault from text, as the program's options and console give it:
 //   silence N | checksum N | garbage N | status N | trickle N [MS] | delay N MS | xoff MS |
-//   fail CODE NUMBER | unfail CODE | clear
+//   hangup N | fail CODE NUMBER | unfail CODE | clear
 // Returns an empty string, or what is wrong with the words.
 std::string ApplyFault(Faults& faults, std::string_view words);
 

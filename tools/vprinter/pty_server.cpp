@@ -31,7 +31,7 @@ PtyServer::PtyServer(LineDevice& device) : device_(device) {
 
 PtyServer::~PtyServer() {
   if (slave_ >= 0) close(slave_);
-  close(master_);
+  if (master_ >= 0) close(master_);
 }
 
 uint64_t PtyServer::NowUs() const {
@@ -48,6 +48,10 @@ void PtyServer::SetConsole(int fd, std::function<void(const std::string&)> onLin
 void PtyServer::Enqueue(const std::vector<Emission>& emissions, uint64_t nowUs) {
   for (const Emission& e : emissions) {
     const uint64_t at = nowUs + e.atUs;
+    if (e.hangUp) {
+      hangUpAtUs_ = at;
+      continue;
+    }
     if (e.holdMs > 0) {
       outgoing_.emplace(at, char(kXoff));
       outgoing_.emplace(at + uint64_t(e.holdMs) * 1000, char(kXon));
@@ -70,6 +74,15 @@ void PtyServer::Flush(uint64_t nowUs) {
     sent += size_t(n);
   }
   for (size_t i = 0; i < sent; ++i) outgoing_.erase(outgoing_.begin());
+  const bool dueBytesLeft = !outgoing_.empty() && outgoing_.begin()->first <= nowUs;
+  if (hangUpAtUs_ && *hangUpAtUs_ <= nowUs && !dueBytesLeft) {
+    // Both ends close: the program's side of the line sees it go away. Serving ends with it.
+    close(slave_);
+    close(master_);
+    slave_ = master_ = -1;
+    outgoing_.clear();
+    hangUpAtUs_.reset();
+  }
 }
 
 void PtyServer::ReadConsole() {

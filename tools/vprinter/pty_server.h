@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "device.h"
@@ -50,6 +51,7 @@ class PtyServer {
   std::string path_;
   uint64_t startUs_ = 0;
   std::multimap<uint64_t, char> outgoing_;  // by time; equal times keep their order
+  std::optional<uint64_t> hangUpAtUs_;      // once the bytes before it are out, the line closes
   std::mutex mutex_;
   int consoleFd_ = -1;
   std::string consoleLine_;

@@ -39,7 +39,18 @@ void Transmitter::Answer(std::string_view body, bool checksummed, uint8_t status
     faults.trickles--;
     perByteUs = uint32_t(uint64_t(faults.trickleMs) * 1000 / (frame.size() - 1) + 1);
   }
-  Schedule(std::move(frame), delayUs, perByteUs, nowMs, out);
+  const bool hangUp = faults.hangUpAfter >= 0;
+  if (hangUp) {
+    frame.resize(std::min(frame.size(), size_t(faults.hangUpAfter)));
+    faults.hangUpAfter = -1;
+  }
+  const bool nothingSent = frame.empty();
+  if (!nothingSent) Schedule(std::move(frame), delayUs, perByteUs, nowMs, out);
+  if (hangUp) {
+    const uint64_t atUs = nothingSent ? delayUs : lineFreeUs_ - nowMs * 1000;
+    out->push_back({atUs, {}, 0, 0, true});
+    return;
+  }
   if (faults.xoffMs > 0) {
     out->push_back({lineFreeUs_ - nowMs * 1000, {}, 0, faults.xoffMs});
     faults.xoffMs = 0;

@@ -17,6 +17,7 @@ struct Emission {
   std::string bytes;       // empty for a pause
   uint32_t perByteUs = 0;  // spacing of the bytes after the first
   uint32_t holdMs = 0;     // a pause: the other side stops sending for this long from atUs
+  bool hangUp = false;     // the line goes away at atUs
 };
 
 class Transmitter {

@@ -20,6 +20,7 @@ void WirePeer::SendUnsolicited(paragon::fake::Wire& wire) {
 
 void WirePeer::Deliver(paragon::fake::Wire& wire, const std::vector<Emission>& emissions) {
   for (const Emission& e : emissions) {
+    if (e.hangUp) continue;  // the fake wire has no hang-up
     if (e.holdMs > 0) {
       wire.HoldOutputUntil(wire.Now() + CeilMs(e.atUs) + e.holdMs);
     } else if (e.perByteUs % 1000 == 0 && e.atUs % 1000 == 0) {

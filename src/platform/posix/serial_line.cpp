@@ -2,6 +2,7 @@
 // clock, so that reads return exactly when a Windows read would.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -162,7 +163,12 @@ std::unique_ptr<SerialLine> OpenSerialLine(const char* name) {
   Descriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) return nullptr;
   // Like the Windows open without sharing: nobody else may open the line while we hold it.
-  if (!::isatty(fd.get()) || ::ioctl(fd.get(), TIOCEXCL) != 0) return nullptr;
+  // TIOCEXCL does not hold off a privileged program; the lock holds off every program that locks
+  // the line as we do, another one using this library among them.
+  if (!::isatty(fd.get()) || ::ioctl(fd.get(), TIOCEXCL) != 0 ||
+      ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    return nullptr;
+  }
   AskForLowLatency(fd.get());
   auto line = std::make_unique<PosixLine>(fd.get());
   fd.release();
