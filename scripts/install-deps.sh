@@ -9,7 +9,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          clang libclang-rt-14-dev python3 libcli11-dev nlohmann-json3-dev pkgconf)
+          clang libclang-rt-14-dev python3 libcli11-dev nlohmann-json3-dev pkgconf valgrind)
 windows=1
 [ "${1:-}" = "--linux" ] && windows=0
 [ $windows -eq 1 ] && packages+=(googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64

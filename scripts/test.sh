@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build, the same tests under the address and
-# undefined-behaviour sanitizers, the 64-bit and the 32-bit Windows DLLs with their tests under
-# Wine, a short run of each fuzz target, and last a plain Release build without our presets, as
-# a packager makes it.
+# undefined-behaviour sanitizers built by GCC and by clang (alignment checked), the 64-bit and
+# the 32-bit Windows DLLs with their tests under Wine, a short run of each fuzz target, and last
+# a plain Release build without our presets, as a packager makes it.
 # On a machine that cannot run 32-bit programs the 32-bit DLL's Wine tests are reported as
 # skipped, with the reason; its export table, record sizes and declarations are still checked.
 # PARAGON_NO_32BIT=1 makes any machine take that path.
@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-for preset in linux sanitize win64 win32 fuzz; do
+for preset in linux sanitize sanitize-clang win64 win32 fuzz; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"

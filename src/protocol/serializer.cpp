@@ -25,8 +25,9 @@ class ReadableMemory {
     const uintptr_t begin = reinterpret_cast<uintptr_t>(address);
     const uintptr_t last = begin + (count - 1);
     if (last < begin) return false;  // wraps around the address space
-    for (uintptr_t page = begin / kPage; page <= last / kPage; ++page) {
-      if (!CheckPage(page)) return false;
+    for (uintptr_t at = begin; at / kPage <= last / kPage; at = (at / kPage + 1) * kPage) {
+      if (!CheckPage(at)) return false;
+      if (at / kPage == last / kPage) break;
     }
     return true;
   }
@@ -36,7 +37,7 @@ class ReadableMemory {
     uintptr_t at = reinterpret_cast<uintptr_t>(text);
     size_t n = 0;
     for (;;) {
-      if (!CheckPage(at / kPage)) return false;
+      if (!CheckPage(at)) return false;
       const size_t toPageEnd = size_t(kPage - at % kPage);
       if (const void* nul = std::memchr(text + n, 0, toPageEnd)) {
         *length = size_t(static_cast<const char*>(nul) - text);
@@ -51,13 +52,14 @@ class ReadableMemory {
  private:
   static constexpr unsigned kRemembered = 8;
 
-  bool CheckPage(uintptr_t page) {
+  // The page of `at`; the probe reads `at` itself, a byte the walk is about to read anyway (the
+  // rest of the page may belong to others, whom a sanitizer would take it amiss to touch).
+  bool CheckPage(uintptr_t at) {
+    const uintptr_t page = at / kPage;
     for (unsigned i = 0; i < used_; ++i) {
       if (pages_[i] == page) return true;
     }
-    if (page == 0 || !platform::CanRead(reinterpret_cast<const void*>(page * kPage), 1)) {
-      return false;
-    }
+    if (page == 0 || !platform::CanRead(reinterpret_cast<const void*>(at), 1)) return false;
     pages_[next_] = page;
     next_ = (next_ + 1) % kRemembered;
     if (used_ < kRemembered) ++used_;

@@ -60,9 +60,9 @@ TEST(CallerRecords, AreReadAndWrittenAtAnyAddress) {
          CashRegisterStatus aligned{};
          ASSERT_EQ(GetStatus_CashRegister(&aligned), 0);
          EXPECT_EQ(std::memcmp(enq.bytes + 1, &aligned, sizeof aligned), 0);
-         EXPECT_EQ(enq2.value().Bit2, aligned.Bit2);
-         EXPECT_EQ(enq2.value().Bit0, aligned.Bit0);
-         EXPECT_EQ(dle.value().Bit2 | dle.value().Bit1 | dle.value().Bit0, 0);
+         EXPECT_EQ(int32_t{enq2.value().Bit2}, int32_t{aligned.Bit2});
+         EXPECT_EQ(int32_t{enq2.value().Bit0}, int32_t{aligned.Bit0});
+         EXPECT_EQ(int32_t{dle.value().Bit2 | dle.value().Bit1 | dle.value().Bit0}, 0);
        }},
       {"requests", Generation::kNew,
        [] {
@@ -75,12 +75,12 @@ TEST(CallerRecords, AreReadAndWrittenAtAnyAddress) {
          OddPlace<StatusRecord> status;
          ASSERT_EQ(LBFSTRQ(status.get()), 0);
          EXPECT_STREQ(status.value().vatRates[0], "22.00");
-         EXPECT_EQ(status.value().value, 0);
+         EXPECT_EQ(int32_t{status.value().value}, 0);
          OddPlace<StatusRecord27> status27;
          OddPlace<char> number('x');
          ASSERT_EQ(LBFSTRQ27(status27.get(), number.get()), 0);
          EXPECT_EQ(number.value(), 0);
-         EXPECT_EQ(status27.value().numbers[2], 0);
+         EXPECT_EQ(int32_t{status27.value().numbers[2]}, 0);
        }},
       {"older status request", Generation::kOld,
        [] {
