@@ -22,6 +22,7 @@
 namespace {
 
 using paragon::ParamDesc;
+using enum paragon::ParamType;
 
 void Require(bool promise) {
   if (!promise) __builtin_trap();
@@ -283,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t cut = builder.record.empty() ? 0 : in.Byte() % (builder.record.size() + 1);
   const size_t kept = builder.record.size() - cut;
   char* recordAt = pages.Page(Pages::kRecordEdge) - kept;
-  std::memcpy(recordAt, builder.record.data(), kept);
+  if (kept > 0) std::memcpy(recordAt, builder.record.data(), kept);
   uint32_t firstBad = n;
   for (uint32_t i = 0; i < n && firstBad == n; ++i) {
     const size_t slotStart = i == 0 ? 0 : builder.slotEnds[i - 1];
