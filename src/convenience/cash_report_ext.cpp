@@ -67,7 +67,7 @@ bool Fits(const CashGroup& g, uint32_t slots) {
 // Fills the group's slots and returns the position after them.
 AmountArg* FillGroup(AmountArg* at, const CashGroup& g, uint32_t slots) {
   for (uint32_t i = 0; i < slots; ++i) {
-    *at++ = i < uint32_t(g.count) ? Hundredths(g.amounts[i]) : kZero;
+    *at++ = i < uint32_t(g.count) ? Hundredths(g.amounts + i) : kZero;
   }
   return at;
 }
@@ -81,11 +81,11 @@ int32_t CashReportExt(Link& link, const CashReportExtInput& in) {
   CashRepExtArgs args{uint8_t(in.a.count), uint8_t(in.b.count), uint8_t(in.c.count), {}, {}, {}};
   std::copy(std::begin(in.texts), std::end(in.texts), args.texts);
   AmountArg* at = args.amounts;
-  for (const uint32_t& amount : in.before) *at++ = Hundredths(amount);
+  for (const uint32_t& amount : in.before) *at++ = Hundredths(&amount);
   at = FillGroup(at, in.a, kSlotsA);
   at = FillGroup(at, in.b, kSlotsB);
   at = FillGroup(at, in.c, kSlotsC);
-  for (const uint32_t& amount : in.after) *at++ = Hundredths(amount);
+  for (const uint32_t& amount : in.after) *at++ = Hundredths(&amount);
   std::copy(std::begin(in.shortTexts), std::end(in.shortTexts), args.shortTexts);
   args.shortTexts[3] = nullptr;
   return Done(

@@ -1,10 +1,13 @@
 #include "convenience/device.h"
 
+#include <iterator>
+
 #include "commands/command.h"
 #include "commands/config.h"
 #include "commands/receipt.h"
 #include "commands/request.h"
 #include "convenience/layer.h"
+#include "platform/caller_memory.h"
 #include "port/serial_port.h"
 
 namespace paragon::convenience {
@@ -43,7 +46,7 @@ int32_t SetHeader(Link& link, const char* header) {
 int32_t SetVatRates(Link& link, int32_t count, const uint32_t* rates) {
   if (count < 1 || count > kMaxRates || !rates) return 0;
   AmountArg slots[kMaxRates];
-  for (int32_t i = 0; i < count; ++i) slots[i] = Hundredths(rates[i]);
+  for (int32_t i = 0; i < count; ++i) slots[i] = Hundredths(rates + i);
   const PtuArgs args{uint8_t(count), 0, 0, 0, 0, slots, nullptr, nullptr};
   return Done(commands::SetVatRates(link, &args));
 }
@@ -67,15 +70,16 @@ int32_t SetClock(Link& link, int32_t year, int32_t month, int32_t day, int32_t h
 
 int32_t ReadClock(Link& link, uint16_t* year, uint16_t* month, uint16_t* day, uint16_t* hour,
                   uint16_t* minute, uint16_t* second) {
-  if (!year || !month || !day || !hour || !minute || !second) return 0;
+  uint16_t* const fields[] = {year, month, day, hour, minute, second};
+  for (uint16_t* field : fields) {
+    if (!caller::Writable(field)) return 0;
+  }
   ClockReading reading;
   if (commands::Clock(link, &reading) != PARAGON_OK) return 0;
-  *year = reading.year;
-  *month = reading.month;
-  *day = reading.day;
-  *hour = reading.hour;
-  *minute = reading.minute;
-  *second = reading.second;
+  // The caller's numbers may lie at any address: they are stored byte by byte.
+  const uint8_t values[] = {reading.year, reading.month,  reading.day,
+                            reading.hour, reading.minute, reading.second};
+  for (size_t i = 0; i < std::size(fields); ++i) caller::Store(fields[i], uint16_t{values[i]});
   return 1;
 }
 
@@ -88,12 +92,15 @@ int32_t ClearDisplay(Link& link) {
 }
 
 int32_t DisplayDeposit(Link& link, uint32_t amount) {
-  const DepositArgs args{Hundredths(amount), nullptr, {nullptr, nullptr}};
+  const DepositArgs args{Hundredths(&amount), nullptr, {nullptr, nullptr}};
   return Done(commands::TrsDeposit(link, kDisplayedDeposit, &args));
 }
 
 int32_t Identify(Link& link, char* name, char* version) {
-  if (!name || !version) return 0;
+  if (!caller::Writable(name, kReplyTextCapacity) ||
+      !caller::Writable(version, kReplyTextCapacity)) {
+    return 0;
+  }
   IdentityReply reply;
   if (commands::Identity(link, &reply) != PARAGON_OK) return 0;
   CopyText(name, reply.name, kReplyTextCapacity);
@@ -106,7 +113,9 @@ int32_t SetErrorMode(Link& link, int32_t mode) {
 }
 
 int32_t SetErrorModeWithDetails(Link& link, uint8_t* mode, char* command1, char* command2) {
-  if (!mode || !command1 || !command2) return 0;
+  if (!caller::Writable(mode) || !caller::Writable(command1) || !caller::Writable(command2)) {
+    return 0;
+  }
   *command1 = 0;
   *command2 = 0;
   const int result = commands::ErrorMode(link, *mode);
@@ -126,7 +135,7 @@ int32_t Packaging(Link& link, const char* text) {
 }
 
 int32_t CashState(Link& link, uint32_t amount) {
-  const AmountArg slot = Hundredths(amount);
+  const AmountArg slot = Hundredths(&amount);
   return Done(commands::Run(link, commands::kConfirmedWithChecksum, "#z", kCashStateTable, &slot,
                             kCommandLimitMs));
 }

@@ -16,9 +16,10 @@ constexpr int32_t Done(int result) {
 }
 
 // An amount in hundredths, sent as text through the library's converter. The slot points at
-// the caller's value, which must outlive the command.
-inline AmountArg Hundredths(const uint32_t& amount) {
-  return {&AmountToText, &amount};
+// the value, which must outlive the command; in a caller's array it may lie at any address, so
+// the value is pointed at, never read here (the converter copies its bytes).
+inline AmountArg Hundredths(const uint32_t* amount) {
+  return {&AmountToText, amount};
 }
 
 // Copies a text with its terminating zero into a caller's buffer of `capacity` bytes (at least

@@ -19,7 +19,7 @@ int32_t Daily(Link& link, bool withDate, int32_t year, int32_t month, int32_t da
 }
 
 int32_t Move(Link& link, const char* code, uint32_t amount) {
-  const CashMoveArgs args{0, Hundredths(amount), nullptr, nullptr};
+  const CashMoveArgs args{0, Hundredths(&amount), nullptr, nullptr};
   return Done(commands::CashMove(link, code, &args));
 }
 

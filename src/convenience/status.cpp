@@ -6,6 +6,7 @@
 #include "commands/command.h"
 #include "commands/request.h"
 #include "convenience/layer.h"
+#include "platform/caller_memory.h"
 #include "port/serial_port.h"
 
 namespace paragon::convenience {
@@ -23,21 +24,34 @@ bool Complete(const DecodedStatus& out) {
 
 constexpr size_t kPassedStatusBytes[7] = {0, 1, 2, 3, 5, 6, 7};
 
-// The record of the variant with k rates: the integer, k + 2 amounts, the closing text.
+// Every output the variant with k rates fills.
+bool Writable(const DecodedStatus& out, size_t k) {
+  for (uint8_t* b : out.statusBytes) {
+    if (!caller::Writable(b)) return false;
+  }
+  return caller::Writable(out.rateCount) && caller::Writable(out.ninthByte) &&
+         caller::Writable(out.rates, k) && caller::Writable(out.intField) &&
+         caller::Writable(out.amounts, k) && caller::Writable(out.lastAmount) &&
+         caller::Writable(out.closingText, kClosingTextCapacity);
+}
+
+// The record of the variant with k rates: the integer, k + 2 amounts, the closing text. The
+// caller's integers may lie at any address: they are stored byte by byte.
 template <typename Record>
 int32_t Spread(const Record& record, const DecodedStatus& out) {
   constexpr uint8_t k = sizeof(Record::vatRates) / sizeof(const char*);
-  *out.rateCount = k;
+  if (!Writable(out, k)) return 0;
+  caller::Store(out.rateCount, k);
   for (size_t i = 0; i < std::size(kPassedStatusBytes); ++i) {
-    *out.statusBytes[i] = record.status[kPassedStatusBytes[i]];
+    caller::Store(out.statusBytes[i], record.status[kPassedStatusBytes[i]]);
   }
-  *out.ninthByte = record.ninthByte;
+  caller::Store(out.ninthByte, record.ninthByte);
   for (uint8_t i = 0; i < k; ++i) {
-    out.rates[i] = TextToHundredths(record.vatRates[i]);
-    out.amounts[i] = TextToHundredths(record.amounts[i]);
+    caller::Store(out.rates + i, TextToHundredths(record.vatRates[i]));
+    caller::Store(out.amounts + i, TextToHundredths(record.amounts[i]));
   }
-  *out.intField = record.value;
-  *out.lastAmount = TextToHundredths(record.amounts[k + 1]);
+  caller::Store(out.intField, int32_t{record.value});
+  caller::Store(out.lastAmount, TextToHundredths(record.amounts[k + 1]));
   CopyText(out.closingText, record.closing, kClosingTextCapacity);
   return 1;
 }
@@ -48,8 +62,8 @@ int32_t RawStatus(Link& link, char* destination) {
   if (!destination) return 0;
   const int result = commands::RequestOldStatus(link);
   link.response.SetReplyDescription(nullptr);
-  if (result != PARAGON_OK) return 0;
-  std::memcpy(destination, link.response.Data(), link.response.DataLength());
+  if (result != PARAGON_OK || !caller::Writable(destination, link.response.DataLength())) return 0;
+  caller::Copy(destination, link.response.Data(), link.response.DataLength());
   return 1;
 }
 
@@ -78,7 +92,10 @@ int32_t DecodeStatus(Link& link, const DecodedStatus& out) {
 }
 
 int32_t ErrorReport(Link& link, uint8_t* errorNumber, char* command1, char* command2) {
-  if (!errorNumber || !command1 || !command2) return 0;
+  if (!caller::Writable(errorNumber) || !caller::Writable(command1) ||
+      !caller::Writable(command2)) {
+    return 0;
+  }
   *errorNumber = 0;
   *command1 = 0;
   *command2 = 0;

@@ -15,8 +15,14 @@ int ShowMessage(const char* text, int32_t code) {
 
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfErrorDescription(int32_t errorNumber, char* text,
                                                           char* extra) {
-  return errors::DescribeError(errorNumber, text, extra);
+  return exports::Shield(exports::AlwaysFails<int32_t>(0),
+                         [&] { return errors::DescribeError(errorNumber, text, extra); });
 }
 
-PARAGON_DEFINE_TWINS(int32_t, ErrorMessage, (const char* text, int32_t code), ShowMessage,
-                     (text, code))
+// The message box may be shown from a timeout dialog callback: it reads the last error only.
+PARAGON_EXPORT int32_t PARAGON_CDECL ErrorMessage(const char* text, int32_t code) {
+  return exports::Shield(exports::AlwaysFails<int32_t>(0), [&] { return ShowMessage(text, code); });
+}
+PARAGON_EXPORT int32_t PARAGON_STDCALL p_ErrorMessage(const char* text, int32_t code) {
+  return exports::Shield(exports::AlwaysFails<int32_t>(0), [&] { return ShowMessage(text, code); });
+}
