@@ -97,12 +97,13 @@ int32_t DisplayDeposit(Link& link, uint32_t amount) {
 }
 
 int32_t Identify(Link& link, char* name, char* version) {
-  if (!caller::Writable(name, kReplyTextCapacity) ||
-      !caller::Writable(version, kReplyTextCapacity)) {
-    return 0;
-  }
+  if (!name || !version) return 0;
   IdentityReply reply;
   if (commands::Identity(link, &reply) != PARAGON_OK) return 0;
+  if (!caller::Writable(name, CopiedBytes(reply.name, kReplyTextCapacity)) ||
+      !caller::Writable(version, CopiedBytes(reply.version, kReplyTextCapacity))) {
+    return 0;
+  }
   CopyText(name, reply.name, kReplyTextCapacity);
   CopyText(version, reply.version, kReplyTextCapacity);
   return 1;

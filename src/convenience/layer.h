@@ -25,6 +25,10 @@ inline AmountArg Hundredths(const uint32_t* amount) {
 // Copies a text with its terminating zero into a caller's buffer of `capacity` bytes (at least
 // 1), cut short where it would not fit: outputs without a size argument never get more than the
 // size the header promises.
+// CopiedBytes tells how many bytes that writes, so that they can be probed first.
+inline size_t CopiedBytes(const char* text, size_t capacity) {
+  return strnlen(text, capacity - 1) + 1;
+}
 inline void CopyText(char* destination, const char* text, size_t capacity) {
   const size_t length = strnlen(text, capacity - 1);
   std::memcpy(destination, text, length);

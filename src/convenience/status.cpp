@@ -24,15 +24,15 @@ bool Complete(const DecodedStatus& out) {
 
 constexpr size_t kPassedStatusBytes[7] = {0, 1, 2, 3, 5, 6, 7};
 
-// Every output the variant with k rates fills.
-bool Writable(const DecodedStatus& out, size_t k) {
+// Every output the variant with k rates fills, the closing text as long as it comes.
+bool Writable(const DecodedStatus& out, size_t k, const char* closing) {
   for (uint8_t* b : out.statusBytes) {
     if (!caller::Writable(b)) return false;
   }
   return caller::Writable(out.rateCount) && caller::Writable(out.ninthByte) &&
          caller::Writable(out.rates, k) && caller::Writable(out.intField) &&
          caller::Writable(out.amounts, k) && caller::Writable(out.lastAmount) &&
-         caller::Writable(out.closingText, kClosingTextCapacity);
+         caller::Writable(out.closingText, CopiedBytes(closing, kClosingTextCapacity));
 }
 
 // The record of the variant with k rates: the integer, k + 2 amounts, the closing text. The
@@ -40,7 +40,7 @@ bool Writable(const DecodedStatus& out, size_t k) {
 template <typename Record>
 int32_t Spread(const Record& record, const DecodedStatus& out) {
   constexpr uint8_t k = sizeof(Record::vatRates) / sizeof(const char*);
-  if (!Writable(out, k)) return 0;
+  if (!Writable(out, k, record.closing)) return 0;
   caller::Store(out.rateCount, k);
   for (size_t i = 0; i < std::size(kPassedStatusBytes); ++i) {
     caller::Store(out.statusBytes[i], record.status[kPassedStatusBytes[i]]);

@@ -4,6 +4,7 @@
 // that refuses the calls the memory probe prefers.
 #include <sys/mman.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -109,6 +110,27 @@ TEST(CallerRecords, AreReadAndWrittenAtAnyAddress) {
          OddPlace<ExitArgs> exit(end);
          ASSERT_EQ(LBTREXIT(exit.get()), 0);
          EXPECT_STREQ(exit.value().line1, "") << "unused lines are written back as empty";
+       }},
+      {"convenience outputs", Generation::kOld,
+       [] {
+         OddPlace<std::array<uint16_t, 6>> clock;
+         uint16_t* c = reinterpret_cast<uint16_t*>(clock.get());
+         ASSERT_EQ(DfSendCk(c, c + 1, c + 2, c + 3, c + 4, c + 5), 1);
+         EXPECT_EQ(clock.value()[0], 24);
+         uint8_t count = 0, bytes[8] = {};
+         OddPlace<std::array<int32_t, 6>> rates;
+         OddPlace<std::array<int32_t, 6>> amounts;
+         OddPlace<std::array<int32_t, 2>> numbers;
+         char closing[200];
+         int32_t* n = reinterpret_cast<int32_t*>(numbers.get());
+         ASSERT_EQ(
+             DfFStRqDecode(&count, &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5],
+                           &bytes[6], &bytes[7], reinterpret_cast<int32_t*>(rates.get()), n,
+                           reinterpret_cast<int32_t*>(amounts.get()), n + 1, closing),
+             1);
+         EXPECT_EQ(count, 3);
+         EXPECT_EQ(rates.value()[0], 2200);
+         EXPECT_STREQ(closing, "VPR00012345");
        }},
       {"an array of line pointers", Generation::kOld,
        [] {
