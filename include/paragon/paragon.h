@@ -65,7 +65,7 @@ enum {
   PARAGON_ERR_NO_MEMORY = -2,          /* memory could not be allocated (port buffers, a reply) */
   PARAGON_ERR_LOG_CREATE = -3,         /* traffic log file not created */
   PARAGON_ERR_PORT_OPEN = -4,          /* serial port could not be opened */
-  PARAGON_ERR_PORT_READ = -6,          /* read from the port failed */
+  PARAGON_ERR_PORT_READ = -6,          /* read failed: the line has gone away */
   PARAGON_ERR_LOG_WRITE = -7,          /* traffic log write failed */
   PARAGON_ERR_PORT_WRITE = -8,         /* write to the port failed or was short */
   PARAGON_ERR_PORT_SETTINGS = -9,      /* port settings or time-outs refused */
