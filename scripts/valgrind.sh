@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Linux test programs once each under valgrind's memcheck: every test of a program in
 # one process, so that a read of uninitialised memory, a bad free or a leak anywhere fails the
-# run. Builds the linux preset first when it is not built. Takes a few minutes.
+# run. Builds the linux preset first when it is not built. Takes a few minutes. Known reports
+# that are no faults are in scripts/valgrind.supp, each with its reason.
 #   scripts/valgrind.sh [gtest filter]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +16,7 @@ for program in build/linux/tests/unit/unit_tests build/linux/tests/vprinter/vpri
                build/linux/tests/e2e/e2e_tests; do
   echo "=== valgrind $program ==="
   valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite \
-           --show-leak-kinds=definite "$program" --gtest_filter="$filter" --gtest_brief=1 \
+           --show-leak-kinds=definite --suppressions=scripts/valgrind.supp "$program" --gtest_filter="$filter" --gtest_brief=1 \
     || status=$?
 done
 [ $status -eq 0 ] && echo "valgrind: no errors" || echo "valgrind: failed ($status)"

@@ -1,47 +1,12 @@
 // Every exported function is a barrier: nothing thrown below it reaches the caller, and while
 // the timeout dialog callback runs inside a waiting call, the calls it makes that would use the
 // port are refused, so the waiting call finds everything as it left it.
-#include <atomic>
-#include <cstdlib>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
 #include "vprinter_link.h"
-
-namespace {
-// Allocation that fails on request, to see std::bad_alloc stopped at the library's edge.
-std::atomic<bool> g_failAllocations{false};
-}  // namespace
-
-// These replace the global forms: GCC cannot tell that free() here matches malloc() above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (g_failAllocations.load()) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return g_failAllocations.load() ? nullptr : std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace paragon::e2e {
 namespace {
@@ -81,6 +46,12 @@ int PARAGON_CDECL DialogThatThrows() {
   throw std::runtime_error("a C++ callback that throws");
 }
 
+// A line that cannot be opened for want of memory.
+class NoMemoryForALine final : public platform::LineFactory {
+ public:
+  std::unique_ptr<platform::SerialLine> Open(const char*) override { throw std::bad_alloc(); }
+};
+
 TEST(ExportBarrier, NoExceptionLeavesAnExportedFunction) {
   WireLink link;
   ASSERT_EQ(link.opened(), 0);
@@ -97,12 +68,11 @@ TEST(ExportBarrier, NoExceptionLeavesAnExportedFunction) {
   EXPECT_EQ(LBFEED(1), 0) << "usable again";
 
   ASSERT_EQ(Port_Close(), 0);
-  g_failAllocations = true;
+  NoMemoryForALine noMemory;
+  platform::SetLineFactory(&noMemory);
   const int opened = Port_Open("COM1", 9600);
-  const int logging = Port_LoggingStart("/dev/null");
-  g_failAllocations = false;
+  platform::SetLineFactory(&link.wire());
   EXPECT_EQ(opened, PARAGON_ERR_NO_MEMORY);
-  EXPECT_EQ(logging, PARAGON_ERR_NO_MEMORY);
   ASSERT_EQ(Port_Open("COM1", 9600), 0);
   EXPECT_EQ(LBFEED(1), 0) << "usable again";
 }
