@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build, the same tests under the address and
 # undefined-behaviour sanitizers built by GCC and by clang (alignment checked), the 64-bit and
-# the 32-bit Windows DLLs with their tests under Wine, a short run of each fuzz target, and last
-# a plain Release build without our presets, as a packager makes it.
+# the 32-bit Windows DLLs with their tests under Wine, a short run of each fuzz target, the Linux
+# test programs once more under valgrind, and last a plain Release build without our presets,
+# as a packager makes it.
 # On a machine that cannot run 32-bit programs the 32-bit DLL's Wine tests are reported as
 # skipped, with the reason; its export table, record sizes and declarations are still checked.
 # PARAGON_NO_32BIT=1 makes any machine take that path.
@@ -16,6 +17,9 @@ for preset in linux sanitize sanitize-clang win64 win32 fuzz; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" --timeout 300
 done
+
+echo "=== valgrind ==="
+scripts/valgrind.sh
 
 echo "=== plain Release build ==="
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

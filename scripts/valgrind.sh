@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Linux test programs once each under valgrind's memcheck: every test of a program in
 # one process, so that a read of uninitialised memory, a bad free or a leak anywhere fails the
-# run. Builds the linux preset first when it is not built. Takes a few minutes. Known reports
+# run. Builds the linux preset first when it is not built. Takes about a minute. Known reports
 # that are no faults are in scripts/valgrind.supp, each with its reason.
 #   scripts/valgrind.sh [gtest filter]
 set -euo pipefail
