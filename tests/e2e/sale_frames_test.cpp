@@ -46,8 +46,8 @@ TEST_F(SaleFrames, HeaderAnnouncesAtMost78Lines) {
   Open(Generation::kNew);
   for (const auto& [count, sent] : std::vector<std::pair<int, std::string>>{
            {78, "78$h"}, {79, "0$h"}, {80, "0$h"}, {0, "0$h"}}) {
-    EXPECT_EQ(Sent([&] { return ZebDF_Transaction_Begin(uint8_t(count)); }).substr(0, sent.size()),
-              sent)
+    const uint8_t lines = uint8_t(count);  // clang 14 lambdas cannot capture structured bindings
+    EXPECT_EQ(Sent([&] { return ZebDF_Transaction_Begin(lines); }).substr(0, sent.size()), sent)
         << count;
     EXPECT_EQ(ZebDF_Transaction_Cancel("", ""), 1);
   }
