@@ -67,7 +67,7 @@ R Guard(const Failures<R>& failures, Body&& body) noexcept {
   PARAGON_EXPORT ret PARAGON_CDECL name(void) {                                                   \
     return paragon::exports::Guard(paragon::exports::kResultCodeFailures, [] { return body(); }); \
   }                                                                                               \
-  PARAGON_EXPORT ret PARAGON_STDCALL p_##name(void) __attribute__((alias(#name)));
+  PARAGON_EXPORT ret PARAGON_STDCALL p_##name(void) __attribute__((nothrow, alias(#name)));
 
 // The symbol of a stdcall function taking `argBytes` bytes of arguments, as an alias target:
 // 32-bit Windows decorates it with @argBytes.
