@@ -7,10 +7,6 @@
 # On a machine that cannot run 32-bit programs the 32-bit DLL's Wine tests are reported as
 # skipped, with the reason; its export table, record sizes and declarations are still checked.
 # PARAGON_NO_32BIT=1 makes any machine take that path.
-# The clang sanitizer run leaves out the tests that load the library from programs built
-# without the sanitizers (cli and python_example through Python, install_consumer's consumer):
-# they would need clang's sanitizer runtime preloaded, which clashes with the one linked into
-# the programs they start; all three run in the linux and GCC sanitizer presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

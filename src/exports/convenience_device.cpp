@@ -29,17 +29,8 @@ PARAGON_EXPORT int32_t PARAGON_STDCALL DfDisconnect(void) {
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearInBuff(void) {
   return 0;
 }
-// GCC sees that DfClearInBuff cannot throw and wants its alias to say so; clang refuses an
-// alias that is declared noexcept when the header's declaration is not.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-attributes"
-#endif
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfClearOutBuff(void)
-    __attribute__((alias(PARAGON_STDCALL_SYMBOL(DfClearInBuff, 0))));
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+    PARAGON_ALIAS_OF(PARAGON_STDCALL_SYMBOL(DfClearInBuff, 0));
 
 // Kept for callers that set read time-outs; the port keeps its own.
 PARAGON_EXPORT int32_t PARAGON_STDCALL DfSetRTimeouts(int32_t, int32_t) {

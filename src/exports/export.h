@@ -67,7 +67,15 @@ R Guard(const Failures<R>& failures, Body&& body) noexcept {
   PARAGON_EXPORT ret PARAGON_CDECL name(void) {                                                   \
     return paragon::exports::Guard(paragon::exports::kResultCodeFailures, [] { return body(); }); \
   }                                                                                               \
-  PARAGON_EXPORT ret PARAGON_STDCALL p_##name(void) __attribute__((nothrow, alias(#name)));
+  PARAGON_EXPORT ret PARAGON_STDCALL p_##name(void) PARAGON_ALIAS_OF(#name);
+
+// A second name of an entry point that cannot throw. GCC wants the alias to say so, clang
+// refuses an alias whose exception specification differs from the header's declaration.
+#if defined(__clang__)
+#define PARAGON_ALIAS_OF(target) __attribute__((alias(target)))
+#else
+#define PARAGON_ALIAS_OF(target) __attribute__((nothrow, alias(target)))
+#endif
 
 // The symbol of a stdcall function taking `argBytes` bytes of arguments, as an alias target:
 // 32-bit Windows decorates it with @argBytes.

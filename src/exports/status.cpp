@@ -61,8 +61,7 @@ PARAGON_DEFINE_SHARED(ResultCode, Send_CAN, SendCan)
 PARAGON_EXPORT int32_t PARAGON_CDECL GetDeviceError(void) {
   return DeviceError();
 }
-PARAGON_EXPORT int32_t PARAGON_STDCALL p_GetDeviceError(void)
-    __attribute__((alias("GetDeviceError")));
+PARAGON_EXPORT int32_t PARAGON_STDCALL p_GetDeviceError(void) PARAGON_ALIAS_OF("GetDeviceError");
 PARAGON_EXPORT ResultCode PARAGON_CDECL SetTimeoutDialogFunc(TimeoutDialogFunc f) {
   return SetDialog(f);
 }
