@@ -70,7 +70,7 @@ R Guard(const Failures<R>& failures, Body&& body) noexcept {
   PARAGON_EXPORT ret PARAGON_STDCALL p_##name(void) PARAGON_ALIAS_OF(#name);
 
 // A second name of an entry point that cannot throw. GCC wants the alias to say so, clang
-// refuses an alias whose exception specification differs from the header's declaration.
+// refuses an alias that promises more about exceptions than the header's declaration does.
 #if defined(__clang__)
 #define PARAGON_ALIAS_OF(target) __attribute__((alias(target)))
 #else
