@@ -114,6 +114,16 @@ void Settle(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The call gave up after its frame went out: the printer still answers it, and that answer must
+// be off the line before the next command, or it would pass for that command's answer.
+void AwaitAbandonedAnswer(World& w) {
+  for (int i = 0; i < 200 && w.line->WithDevice([](Device& d) { return d.counters().frames; }) == 0;
+       ++i) {
+    Settle(10);
+  }
+  Settle(200);
+}
+
 void NewLine(World& w) {
   (void)Port_Close();
   w.line.reset();
@@ -164,7 +174,11 @@ TEST(FaultMatrix, EachFaultGivesItsResultInTimeAndTheLibraryGoesOn) {
        },
        feed, PARAGON_ERR_PORT_WRITE, 0, 1000, ReopenPlain},
       {"a traffic log on a full disk", [](World&) { ASSERT_EQ(Port_LoggingStart("/dev/full"), 0); },
-       feed, PARAGON_ERR_LOG_WRITE, 0, 1500, [](World&) { ASSERT_EQ(Port_LoggingStop(), 0); }},
+       feed, PARAGON_ERR_LOG_WRITE, 0, 1500,
+       [](World& w) {
+         ASSERT_EQ(Port_LoggingStop(), 0);
+         AwaitAbandonedAnswer(w);
+       }},
       {"a port name that does not exist", [](World&) { ASSERT_EQ(Port_Close(), 0); },
        [] { return Port_Open("/dev/paragon-no-such-line", 9600); }, PARAGON_ERR_PORT_OPEN, 0, 500,
        ReopenPlain},
