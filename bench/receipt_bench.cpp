@@ -1,7 +1,7 @@
 // Whole exchanges against the virtual printer on a pseudo-terminal, paced at 9600 baud both ways
 // in real time, in the default reception mode and with fast replies: receipts of 1, 10 and 40
-// lines through the command functions and through the Df functions, a status query, a daily
-// report. Reported per scenario (per receipt, query or report):
+// lines through the command functions, through the Df functions and through the sale API, a
+// status query, a daily report. Reported per scenario (per receipt, query or report):
 //
 //   wall_ms      the time it took
 //   wire_ms      the bytes both ways at 9600 baud, ten bits a byte (the ENQ round trips included)
@@ -208,6 +208,15 @@ int ConvenienceReceipt(int lines) {
   return DfTrsExitOkStd(0, "001", total, total) == 1 ? 0 : -1;
 }
 
+// The same receipt through the sale API (1 is success there): 0 or -1.
+int SaleReceipt(int lines) {
+  if (ZebDF_Transaction_Begin(uint8_t(lines)) != 1) return -1;
+  for (int i = 1; i <= lines; ++i) {
+    if (ZebDF_Transaction_AddLine("CHLEB RAZOWY KROJONY", "2", "A", "2.50", "5.00") != 1) return -1;
+  }
+  return ZebDF_Transaction_End("", TotalText(lines), "1", "KASJER") == 1 ? 0 : -1;
+}
+
 int StatusQuery() {
   StatusRecord status{};
   return LBFSTRQ(&status);
@@ -224,9 +233,19 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// How a scenario's program gets to the printer and lets it go again: the port opened as it is,
+// or the sale API's own opening, which also finds out the printer and reads its VAT rates.
+struct Session {
+  int (*open)(const char* path);
+  void (*close)();
+};
+constexpr Session kPort{[](const char* path) { return int(Port_Open(path, int32_t(kBaud))); },
+                        [] { (void)Port_Close(); }};
+constexpr Session kSale{[](const char* path) { return int(ZebDF_Open(path)); }, ZebDF_Close};
+
 // Runs `scenario` against the paced printer; state.range(1) selects fast replies.
 template <class Scenario>
-void RunScenario(benchmark::State& state, Scenario scenario) {
+void RunScenario(benchmark::State& state, Scenario scenario, const Session& session = kPort) {
   const bool fast = state.range(1) != 0;
   vprinter::DeviceOptions options;
   options.pace = true;
@@ -241,8 +260,8 @@ void RunScenario(benchmark::State& state, Scenario scenario) {
   const bool programMode = receiver.FastReplies();
   receiver.SetFastReplies(fast);
 
-  if (Port_Open(server.path().c_str(), int32_t(kBaud)) != 0) {
-    state.SkipWithError("the pseudo-terminal did not open");
+  if (session.open(server.path().c_str()) != 0) {
+    state.SkipWithError("the printer on the pseudo-terminal did not open");
   } else if (int warm = scenario(); warm != 0) {
     state.SkipWithError(("warm-up failed: " + std::to_string(warm)).c_str());
   } else {
@@ -285,8 +304,8 @@ void RunScenario(benchmark::State& state, Scenario scenario) {
     state.counters["wall/wire"] = wallMs / wireMs;
     state.counters["cpu_us/cmd"] = cpuSeconds * 1e6 / commands;
     state.counters["allocs/cmd"] = double(g_allocations - allocationsBefore) / commands;
-    (void)Port_Close();
   }
+  session.close();
   receiver.SetFastReplies(programMode);
   platform::SetLineFactory(nullptr);
   stop = true;
@@ -300,6 +319,11 @@ void BM_CommandReceipt(benchmark::State& state) {
 void BM_ConvenienceReceipt(benchmark::State& state) {
   const int lines = int(state.range(0));
   RunScenario(state, [lines] { return ConvenienceReceipt(lines); });
+}
+void BM_SaleReceipt(benchmark::State& state) {
+  const int lines = int(state.range(0));
+  RunScenario(
+      state, [lines] { return SaleReceipt(lines); }, kSale);
 }
 void BM_StatusQuery(benchmark::State& state) {
   RunScenario(state, StatusQuery);
@@ -319,6 +343,7 @@ void Scenarios(benchmark::internal::Benchmark* b, bool receipts) {
 }
 BENCHMARK(BM_CommandReceipt)->Apply([](auto* b) { Scenarios(b, true); });
 BENCHMARK(BM_ConvenienceReceipt)->Apply([](auto* b) { Scenarios(b, true); });
+BENCHMARK(BM_SaleReceipt)->Apply([](auto* b) { Scenarios(b, true); });
 BENCHMARK(BM_StatusQuery)->Apply([](auto* b) { Scenarios(b, false); });
 BENCHMARK(BM_DailyReport)->Apply([](auto* b) { Scenarios(b, false); });
 
