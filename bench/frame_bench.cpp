@@ -2,58 +2,11 @@
 // field list is warm (expected 0).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "allocation_count.h"
 #include "protocol/link.h"
-
-namespace {
-
-// Counts every heap allocation made through operator new in this process.
-uint64_t g_allocations = 0;
-
-void* Allocate(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -95,14 +48,18 @@ void RunCommands(benchmark::State& state, Prepare setup) {
     }
   };
   command();  // warm-up: the field list grows to its size here
-  const uint64_t before = g_allocations;
-  for (auto _ : state) {
-    command();
-    benchmark::DoNotOptimize(tx.data());
-    benchmark::ClobberMemory();
+  const uint64_t before = paragon::bench::AllocationsCounted();
+  {
+    const paragon::bench::CountedAllocations counting;
+    for (auto _ : state) {
+      command();
+      benchmark::DoNotOptimize(tx.data());
+      benchmark::ClobberMemory();
+    }
   }
+  const uint64_t allocations = paragon::bench::AllocationsCounted() - before;
   state.counters["allocs/cmd"] =
-      benchmark::Counter(double(g_allocations - before), benchmark::Counter::kAvgIterations);
+      benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
   state.counters["frame_bytes"] = length;
 }
 

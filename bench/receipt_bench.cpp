@@ -17,51 +17,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <thread>
 
+#include "allocation_count.h"
 #include "device.h"
 #include "exports/library.h"
 #include "paragon/paragon.h"
+#include "platform/forwarding_line.h"
 #include "platform/native.h"
 #include "platform/platform.h"
 #include "pty_server.h"
-
-namespace {
-
-// Heap allocations of the thread that calls the library, while counting is on.
-thread_local bool t_counting = false;
-uint64_t g_allocations = 0;
-
-void* Allocate(std::size_t size) {
-  if (t_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -129,31 +96,22 @@ struct Traffic {
   int bodyState_ = 0;  // 0 number, 1 '#', 2 confirmation, 3 data
 };
 
-class CountedLine final : public platform::SerialLine {
+class CountedLine final : public platform::ForwardingLine {
  public:
   CountedLine(std::unique_ptr<platform::SerialLine> line, Traffic& traffic)
-      : line_(std::move(line)), traffic_(traffic) {}
-  bool ApplySettings(uint32_t baud) override { return line_->ApplySettings(baud); }
-  bool SetReadTimeouts(const platform::ReadTimeouts& t) override {
-    return line_->SetReadTimeouts(t);
-  }
-  bool WatchReceivedChars() override { return line_->WatchReceivedChars(); }
-  void Purge(platform::Purge what) override { line_->Purge(what); }
-  bool MaxReceiveQueue(uint32_t* bytes) override { return line_->MaxReceiveQueue(bytes); }
-  bool SetQueueSizes(uint32_t in, uint32_t out) override { return line_->SetQueueSizes(in, out); }
+      : ForwardingLine(std::move(line)), traffic_(traffic) {}
   bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) override {
-    const bool ok = line_->Read(buffer, count, received);
+    const bool ok = ForwardingLine::Read(buffer, count, received);
     traffic_.Received(buffer, *received);
     return ok;
   }
   bool Write(const uint8_t* data, uint32_t count, uint32_t* written) override {
-    const bool ok = line_->Write(data, count, written);
+    const bool ok = ForwardingLine::Write(data, count, written);
     traffic_.Wrote(data, *written);
     return ok;
   }
 
  private:
-  std::unique_ptr<platform::SerialLine> line_;
   Traffic& traffic_;
 };
 
@@ -268,13 +226,14 @@ void RunScenario(benchmark::State& state, Scenario scenario, const Session& sess
     server.WithDevice([](vprinter::Device& d) { d.paper().Clear(); });
     factory.traffic.Clear();
     double wallSeconds = 0, cpuSeconds = 0;
-    const uint64_t allocationsBefore = g_allocations;
+    const uint64_t allocationsBefore = paragon::bench::AllocationsCounted();
     for (auto _ : state) {
       const auto start = std::chrono::steady_clock::now();
       const double cpuStart = ThreadCpuSeconds();
-      t_counting = true;
-      const int result = scenario();
-      t_counting = false;
+      const int result = [&] {
+        const paragon::bench::CountedAllocations counting;
+        return scenario();
+      }();
       cpuSeconds += ThreadCpuSeconds() - cpuStart;
       const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
       state.SetIterationTime(took.count());
@@ -303,7 +262,8 @@ void RunScenario(benchmark::State& state, Scenario scenario, const Session& sess
     state.counters["wall/floor"] = wallMs / floorMs;
     state.counters["wall/wire"] = wallMs / wireMs;
     state.counters["cpu_us/cmd"] = cpuSeconds * 1e6 / commands;
-    state.counters["allocs/cmd"] = double(g_allocations - allocationsBefore) / commands;
+    state.counters["allocs/cmd"] =
+        double(paragon::bench::AllocationsCounted() - allocationsBefore) / commands;
   }
   session.close();
   receiver.SetFastReplies(programMode);

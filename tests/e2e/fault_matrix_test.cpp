@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/forwarding_line.h"
 #include "platform/native.h"
 #include "vprinter_link.h"
 
@@ -26,26 +27,12 @@ class ShortWrites final : public platform::LineFactory {
   }
 
  private:
-  class Line final : public platform::SerialLine {
+  class Line final : public platform::ForwardingLine {
    public:
-    explicit Line(std::unique_ptr<platform::SerialLine> line) : line_(std::move(line)) {}
-    bool ApplySettings(uint32_t baud) override { return line_->ApplySettings(baud); }
-    bool SetReadTimeouts(const platform::ReadTimeouts& t) override {
-      return line_->SetReadTimeouts(t);
-    }
-    bool WatchReceivedChars() override { return line_->WatchReceivedChars(); }
-    void Purge(platform::Purge what) override { line_->Purge(what); }
-    bool MaxReceiveQueue(uint32_t* bytes) override { return line_->MaxReceiveQueue(bytes); }
-    bool SetQueueSizes(uint32_t in, uint32_t out) override { return line_->SetQueueSizes(in, out); }
-    bool Read(uint8_t* buffer, uint32_t count, uint32_t* received) override {
-      return line_->Read(buffer, count, received);
-    }
+    using ForwardingLine::ForwardingLine;
     bool Write(const uint8_t* data, uint32_t count, uint32_t* written) override {
-      return line_->Write(data, count - count / 2, written);
+      return ForwardingLine::Write(data, count - count / 2, written);
     }
-
-   private:
-    std::unique_ptr<platform::SerialLine> line_;
   };
 };
 
