@@ -2,14 +2,14 @@
 # version script and the Windows module-definition file, so nothing else can be exported.
 set(PARAGON_EXPORT_LIST ${CMAKE_SOURCE_DIR}/src/exports/exports.tsv)
 
-# The rows that are built (a row commented out with # is not): names, the entry point each
-# shares, and each name as the linker knows it. On 32-bit Windows stdcall names carry
-# @<argument bytes>, and every argument in the list is at most 4 bytes and so takes one 4-byte
-# stack slot; 64-bit Windows has one calling convention and decorates nothing.
-function(paragon_read_exports out_names out_entries)
+# The rows that are built (a row commented out with # is not): the names in `out_names`, and per
+# name the variables entry_<name> (the entry point it shares), conv_<name>, returns_<name>,
+# args_<name> and link_<name> (the name as the linker knows it). On 32-bit Windows stdcall names
+# carry @<argument bytes>, and every argument in the list is at most 4 bytes and so takes one
+# 4-byte stack slot; 64-bit Windows has one calling convention and decorates nothing.
+function(paragon_read_exports out_names)
   file(STRINGS ${PARAGON_EXPORT_LIST} rows)
   set(names "")
-  set(entries "")
   foreach(row IN LISTS rows)
     if(row MATCHES "^#" OR row STREQUAL "")
       continue()
@@ -18,7 +18,9 @@ function(paragon_read_exports out_names out_entries)
     list(GET cols 0 name)
     list(GET cols 1 conv)
     list(GET cols 2 entry)
+    list(GET cols 4 returns)
     list(GET cols 5 args)
+    set(link "${name}")
     if(conv STREQUAL "stdcall" AND WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
       set(bytes 0)
       if(NOT args STREQUAL "void")
@@ -26,19 +28,18 @@ function(paragon_read_exports out_names out_entries)
         string(LENGTH "${commas}" count)
         math(EXPR bytes "4 * (${count} + 1)")
       endif()
-      set(link_${name} "${name}@${bytes}" PARENT_SCOPE)
-    else()
-      set(link_${name} "${name}" PARENT_SCOPE)
+      set(link "${name}@${bytes}")
     endif()
+    foreach(field entry conv returns args link)
+      set(${field}_${name} "${${field}}" PARENT_SCOPE)
+    endforeach()
     list(APPEND names ${name})
-    list(APPEND entries ${entry})
   endforeach()
   set(${out_names} ${names} PARENT_SCOPE)
-  set(${out_entries} ${entries} PARENT_SCOPE)
 endfunction()
 
 function(paragon_generate_version_script path)
-  paragon_read_exports(names entries)
+  paragon_read_exports(names)
   set(text "{\n  global:\n")
   foreach(name IN LISTS names)
     string(APPEND text "    ${name};\n")
@@ -53,9 +54,10 @@ endfunction()
 # @N from the exports (--kill-at), and the import library is made by dlltool from the same file
 # (the linker's own would carry the undecorated names and could not be linked against).
 function(paragon_generate_def path)
-  paragon_read_exports(names entries)
+  paragon_read_exports(names)
   set(text "LIBRARY paragon.dll\nEXPORTS\n")
-  foreach(name entry IN ZIP_LISTS names entries)
+  foreach(name IN LISTS names)
+    set(entry ${entry_${name}})
     if(NOT DEFINED link_${entry})
       message(FATAL_ERROR "exports.tsv: ${name} shares ${entry}, which is no built row")
     endif()
@@ -81,25 +83,16 @@ endfunction()
 # and stdcall are different function types). It also takes every name's address, so a program
 # made of it links only when the library, or the DLL's import library, has every name.
 function(paragon_generate_declaration_check path)
-  file(STRINGS ${PARAGON_EXPORT_LIST} rows)
+  paragon_read_exports(names)
   set(asserts "")
   set(addresses "")
-  foreach(row IN LISTS rows)
-    if(row MATCHES "^#" OR row STREQUAL "")
-      continue()
-    endif()
-    string(REPLACE "\t" ";" cols "${row}")
-    list(GET cols 0 name)
-    list(GET cols 1 conv)
-    list(GET cols 4 returns)
-    list(GET cols 5 args)
-    if(conv STREQUAL "stdcall")
+  foreach(name IN LISTS names)
+    set(convention PARAGON_CDECL)
+    if(conv_${name} STREQUAL "stdcall")
       set(convention PARAGON_STDCALL)
-    else()
-      set(convention PARAGON_CDECL)
     endif()
     string(APPEND asserts
-      "static_assert(std::is_same_v<decltype(&${name}), ${returns} (${convention}*)(${args})>,\n"
+      "static_assert(std::is_same_v<decltype(&${name}), ${returns_${name}} (${convention}*)(${args_${name}})>,\n"
       "              \"${name}\");\n")
     string(APPEND addresses "    reinterpret_cast<const void*>(&${name}),\n")
   endforeach()
