@@ -97,7 +97,7 @@ PARAGON_EXPORT uint8_t PARAGON_CDECL ZebDF_Transaction_End(const char* line, con
                                                            const char* shortId,
                                                            const char* longId) {
   return exports::Guard(exports::AlwaysFails<uint8_t>(0), [&]() -> uint8_t {
-    return sale::End(Lib().link, Lib().printerType, line, amount, shortId, longId);
+    return sale::End(Lib().link, Lib().printerType, line, amount, nullptr, shortId, longId);
   });
 }
 
@@ -105,8 +105,8 @@ PARAGON_EXPORT uint8_t PARAGON_CDECL ZebDF_Transaction_End_FP(
     const char* line, const char* amount, const char* amount24, const char* form1Amount,
     const char* form3Amount, const char* form5Amount, const char* shortId, const char* longId) {
   return exports::Guard(exports::AlwaysFails<uint8_t>(0), [&]() -> uint8_t {
-    return sale::EndWithForms(Lib().link, Lib().printerType, line, amount,
-                              {amount24, form1Amount, form3Amount, form5Amount}, shortId, longId);
+    const sale::PaymentSplit split{amount24, form1Amount, form3Amount, form5Amount};
+    return sale::End(Lib().link, Lib().printerType, line, amount, &split, shortId, longId);
   });
 }
 

@@ -109,8 +109,8 @@ int32_t Cancel(Link& link, const char* shortId, const char* longId) {
   return Accepted(commands::Cancel(link, shortCopy.text(), longCopy.text())) ? 1 : 0;
 }
 
-bool End(Link& link, int32_t printerType, const char* line, const char* amount, const char* shortId,
-         const char* longId) {
+bool End(Link& link, int32_t printerType, const char* line, const char* amount,
+         const PaymentSplit* split, const char* shortId, const char* longId) {
   const MazoviaCopy<kTextBuffer> converted(line, LongestEndLine(printerType));
   if (!converted.fits()) return false;
   if (printerType == kOlderPrinter) {
@@ -118,28 +118,20 @@ bool End(Link& link, int32_t printerType, const char* line, const char* amount, 
   }
   if (printerType != kNewerPrinter) return false;
   const char* lines[] = {converted.text()};
-  const XEnd1Args args = NewerEnd(lines, amount, shortId, longId);
-  return Accepted(commands::XEnd1(link, &args));
-}
-
-bool EndWithForms(Link& link, int32_t printerType, const char* line, const char* amount,
-                  const PaymentSplit& split, const char* shortId, const char* longId) {
-  const MazoviaCopy<kTextBuffer> converted(line, LongestEndLine(printerType));
-  if (!converted.fits()) return false;
-  if (printerType == kOlderPrinter) {
-    return Accepted(OlderEnd(link, converted.text(), amount, shortId, longId));
-  }
-  if (printerType != kNewerPrinter) return false;
-  const char* lines[] = {converted.text()};
+  XEnd1Args args = NewerEnd(lines, amount, shortId, longId);
   static constexpr uint8_t kFormTypes[] = {1, 3, 5};
   static constexpr const char* kFormNames[] = {"", "", "/ przelew"};
-  const AmountArg formAmounts[] = {AsIs(split.form1), AsIs(split.form3), AsIs(split.form5)};
-  XEnd1Args args = NewerEnd(lines, amount, shortId, longId);
-  args.amount24 = AsIs(split.amount24);
-  args.formCount = uint8_t(std::size(kFormTypes));
-  args.formTypes = kFormTypes;
-  args.formNames = kFormNames;
-  args.formAmounts = formAmounts;
+  AmountArg formAmounts[std::size(kFormTypes)]{};
+  if (split) {
+    formAmounts[0] = AsIs(split->form1);
+    formAmounts[1] = AsIs(split->form3);
+    formAmounts[2] = AsIs(split->form5);
+    args.amount24 = AsIs(split->amount24);
+    args.formCount = uint8_t(std::size(kFormTypes));
+    args.formTypes = kFormTypes;
+    args.formNames = kFormNames;
+    args.formAmounts = formAmounts;
+  }
   return Accepted(commands::XEnd1(link, &args));
 }
 

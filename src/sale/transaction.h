@@ -16,19 +16,18 @@ bool Begin(Link& link, uint8_t& lineCounter, uint8_t lineCount);
 bool AddLine(Link& link, int32_t printerType, uint8_t& lineCounter, const char* name,
              const char* quantity, const char* vat, const char* price, const char* gross);
 int32_t Cancel(Link& link, const char* shortId, const char* longId);
-// Ends the receipt paid with `amount` in cash: "$x" on the older printer, "$y" on the newer.
-bool End(Link& link, int32_t printerType, const char* line, const char* amount, const char* shortId,
-         const char* longId);
-// As End, with three payment forms on the newer printer (types 1, 3 and 5, the last named
-// "/ przelew") and amount24 as the cash; the older printer takes End's fields only.
+// Three payment forms on the newer printer (types 1, 3 and 5, the last named "/ przelew") with
+// amount24 as the cash.
 struct PaymentSplit {
   const char* amount24;
   const char* form1;
   const char* form3;
   const char* form5;
 };
-bool EndWithForms(Link& link, int32_t printerType, const char* line, const char* amount,
-                  const PaymentSplit& split, const char* shortId, const char* longId);
+// Ends the receipt: "$x" on the older printer, paid with `amount` in cash; "$y" on the newer,
+// paid so or, with a split, in its forms (the older printer has none and takes the rest only).
+bool End(Link& link, int32_t printerType, const char* line, const char* amount,
+         const PaymentSplit* split, const char* shortId, const char* longId);
 
 bool OpenDrawer(Link& link);
 int32_t Login(Link& link, const char* longId, const char* shortId);
