@@ -87,6 +87,61 @@ TEST_F(DeviceFaultsTest, ForcedErrorRefusesOneCommandUntilCleared) {
   EXPECT_EQ(Cmd(line), Confirm("$l"));
 }
 
+class DeviceReceiptFaultsTest : public DeviceTest {
+ protected:
+  // A receipt of one line paid exactly in cash; the answer to its end.
+  std::string Receipt() {
+    Cmd("1$h");
+    Cmd(SaleLine(1, "CHLEB", "1", 'A', "2.50", "2.50"));
+    return Cmd(Accept("0", "2.50"));
+  }
+};
+
+TEST_F(DeviceReceiptFaultsTest, TheCommandIsCarriedOutButNotAnswered) {
+  // By code: only the end of the receipt goes unanswered, and only once.
+  EXPECT_EQ(ApplyFault(device.faults(), "noanswer $e"), "");
+  EXPECT_EQ(Receipt(), "") << "the receipt's end is not answered";
+  EXPECT_FALSE(s.receipt) << "but the receipt is closed";
+  EXPECT_EQ(s.receiptNumber, 1);
+  EXPECT_EQ(Enq() & 0x0C, 0x04) << "ENQ tells: accepted, no receipt open";
+  EXPECT_EQ(Receipt(), Confirm("$e"));
+  EXPECT_EQ(s.receiptNumber, 2);
+  // By count: the second frame from now, here the sale line, whatever its code.
+  EXPECT_EQ(ApplyFault(device.faults(), "noanswer 2"), "");
+  EXPECT_EQ(Cmd("1$h"), Confirm("$h"));
+  EXPECT_EQ(Cmd(SaleLine(1, "CHLEB", "1", 'A', "2.50", "2.50")), "");
+  ASSERT_TRUE(s.receipt);
+  EXPECT_EQ(s.receipt->lines.size(), 1u);
+  EXPECT_EQ(Cmd(Accept("0", "2.50")), Confirm("$e"));
+  // A refusal is lost the same way: the printer's state still tells it.
+  EXPECT_EQ(ApplyFault(device.faults(), "noanswer 1"), "");
+  EXPECT_EQ(Cmd(Accept("0", "2.50")), "");
+  EXPECT_EQ(LastError(), 29);
+}
+
+TEST_F(DeviceReceiptFaultsTest, PaperRunsOutAfterItsLinesAndComesBackWithARefill) {
+  EXPECT_EQ(ApplyFault(device.faults(), "paperout 5"), "");
+  EXPECT_EQ(Receipt(), Confirm("$e")) << "a document that starts with paper left is printed whole";
+  const std::string roll = device.paper().text();
+  EXPECT_GE(device.paper().linesPrinted(), 5u);
+  EXPECT_TRUE(device.faults().PaperOut());
+  EXPECT_EQ(Send("\x10"), "\x72") << "DLE shows the paper out";
+  // What does not print still works; what prints is refused and changes nothing.
+  EXPECT_EQ(Cmd("1$h"), Confirm("$h"));
+  EXPECT_EQ(Cmd(SaleLine(1, "CHLEB", "1", 'A', "2.50", "2.50")), Confirm("$l"));
+  EXPECT_EQ(Cmd(Accept("0", "2.50")), Confirm("$e", 9));
+  EXPECT_EQ(Cmd("0$e"), Confirm("$e", 9)) << "cancelling prints too";
+  EXPECT_TRUE(s.receipt) << "the receipt is still open";
+  EXPECT_EQ(s.receiptNumber, 1);
+  EXPECT_EQ(device.paper().text(), roll);
+  EXPECT_EQ(ParseReply(Ask("23#s"), true).fields.size(), 26u) << "queries are answered";
+  EXPECT_EQ(ApplyFault(device.faults(), "refill"), "");
+  EXPECT_EQ(Send("\x10"), "\x70");
+  EXPECT_EQ(Cmd(Accept("0", "2.50")), Confirm("$e"));
+  EXPECT_EQ(s.receiptNumber, 2);
+  EXPECT_NE(device.paper().text(), roll);
+}
+
 TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   Faults f;
   EXPECT_EQ(ApplyFault(f, "silence 2"), "");
@@ -94,19 +149,28 @@ TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   EXPECT_EQ(ApplyFault(f, "delay 2 300"), "");
   EXPECT_EQ(ApplyFault(f, "xoff 1500"), "");
   EXPECT_EQ(ApplyFault(f, "status 4"), "");
+  EXPECT_EQ(ApplyFault(f, "noanswer 3"), "");
+  EXPECT_EQ(ApplyFault(f, "noanswer $e"), "");
+  EXPECT_EQ(ApplyFault(f, "paperout 40"), "");
   EXPECT_EQ(f.silentFrames, 2);
   EXPECT_EQ(f.trickleMs, 7000u);
   EXPECT_EQ(f.delayedAnswers, 2);
   EXPECT_EQ(f.delayMs, 300u);
   EXPECT_EQ(f.xoffMs, 1500u);
   EXPECT_EQ(f.statusBytes, 4);
+  EXPECT_EQ(f.unansweredFrame, 3);
+  EXPECT_EQ(f.unansweredCode, "$e");
+  EXPECT_EQ(f.paperLines, 40);
   for (const char* bad : {"", "silence", "silence -1", "silence 2x", "fail $l", "fail $lx 3",
-                          "fail $l 256", "delay 1", "noise 3", "clear 1"}) {
+                          "fail $l 256", "delay 1", "noise 3", "clear 1", "noanswer 0", "noanswer",
+                          "noanswer $ex", "paperout", "paperout -1", "refill 2"}) {
     EXPECT_NE(ApplyFault(f, bad), "") << bad;
   }
   EXPECT_EQ(ApplyFault(f, "clear"), "");
   EXPECT_EQ(f.silentFrames, 0);
   EXPECT_EQ(f.xoffMs, 0u);
+  EXPECT_EQ(f.paperLines, -1);
+  EXPECT_EQ(f.unansweredCode, "");
 }
 
 TEST(DevicePacingTest, TheLineSpeedHoldsBothWays) {

@@ -21,6 +21,10 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
     return;
   }
   auto request = SplitRequest(inner);
+  // Decided as the frame arrives, so that a command refused or not is carried as it would be.
+  const bool answerLost = faults_.LoseAnswer(request ? request->code : std::string());
+  std::vector<Emission> answer;
+  if (answerLost) out = &answer;
   if (!request) {
     // No command code to name; the answer names none either.
     state_.lastAccepted = false;
@@ -42,8 +46,7 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
   } else if (forced != faults_.forcedErrors.end()) {
     outcome = Refuse(forced->second);
   } else {
-    Context ctx{state_, paper_, nowMs};
-    outcome = handler(ctx, *request);
+    outcome = Carry(handler, *request, nowMs);
   }
 
   state_.lastAccepted = !outcome.refused;
@@ -68,9 +71,33 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
   SendAnswer(std::move(body), flags & 0x02, nowMs, out);
 }
 
+Outcome Device::Carry(Handler handler, const Request& request, uint64_t nowMs) {
+  if (!faults_.PaperOut()) {
+    const size_t before = paper_.linesPrinted();
+    Context ctx{state_, paper_, nowMs};
+    Outcome outcome = handler(ctx, request);
+    if (faults_.paperLines > 0) {
+      const size_t used = paper_.linesPrinted() - before;
+      faults_.paperLines = used >= size_t(faults_.paperLines) ? 0 : faults_.paperLines - int(used);
+    }
+    return outcome;
+  }
+  // Whether the command prints shows only by running it: tried first on a blank roll, then
+  // either refused or run again on the real one, so its notes (display, drawer) are kept.
+  const PrinterState before = state_;
+  PaperRoll blank;
+  Context trial{state_, blank, nowMs};
+  (void)handler(trial, request);
+  const bool prints = blank.linesPrinted() > 0;
+  state_ = before;
+  if (prints) return Refuse(err::kInputOutput);
+  Context ctx{state_, paper_, nowMs};
+  return handler(ctx, request);
+}
+
 void Device::SendAnswer(std::string body, bool checksummed, uint64_t nowMs,
                         std::vector<Emission>* out) {
-  transmitter_.Answer(body, checksummed, state_.DleByte(), faults_, nowMs, out);
+  transmitter_.Answer(body, checksummed, DleByte(), faults_, nowMs, out);
 }
 
 }  // namespace vprinter

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands.h"
 #include "faults.h"
 #include "frame.h"
 #include "line_device.h"
@@ -28,6 +29,8 @@ struct DeviceOptions {
 
 class Device final : public LineDevice {
  public:
+  static constexpr uint8_t kPaperOutFlag = 0x02;
+
   explicit Device(const DeviceOptions& options = {}, uint64_t nowMs = 0);
 
   PrinterState& state() { return state_; }
@@ -42,7 +45,12 @@ class Device final : public LineDevice {
  private:
   void OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emission>* out) override;
   uint8_t EnqByte() const override { return state_.EnqByte(); }
-  uint8_t DleByte() const override { return state_.DleByte(); }
+  // Paper out shows in DLE flag bit 1, beside the flags a test sets.
+  uint8_t DleByte() const override {
+    return uint8_t(state_.DleByte() | (faults_.PaperOut() ? kPaperOutFlag : 0));
+  }
+  // Runs the command; without paper one that would print is refused and changes nothing.
+  Outcome Carry(Handler handler, const Request& request, uint64_t nowMs);
   void SendAnswer(std::string body, bool checksummed, uint64_t nowMs, std::vector<Emission>* out);
 
   PrinterState state_;

@@ -8,6 +8,7 @@ constexpr int kChecksum = 2;
 constexpr int kParamCount = 3;
 constexpr int kData = 4;  // also: not allowed while a receipt is open
 constexpr int kDateEarlier = 7;
+constexpr int kInputOutput = 9;  // also: out of paper
 constexpr int kTotalsNotZero = 8;
 constexpr int kRates = 11;
 constexpr int kHeaderLines = 15;

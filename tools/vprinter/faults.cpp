@@ -1,5 +1,6 @@
 #include "faults.h"
 
+#include <cctype>
 #include <charconv>
 #include <sstream>
 #include <vector>
@@ -17,6 +18,16 @@ bool Number(const std::string& text, long max, long* out) {
 
 }  // namespace
 
+bool Faults::LoseAnswer(const std::string& code) {
+  bool lose = false;
+  if (unansweredFrame > 0 && --unansweredFrame == 0) lose = true;
+  if (!unansweredCode.empty() && unansweredCode == code) {
+    unansweredCode.clear();
+    lose = true;
+  }
+  return lose;
+}
+
 const char* FaultHelp() {
   return "    silence N          the next N frames go unheard (no answer, no effect)\n"
          "    checksum N         the next N answers with a checksum carry a wrong one\n"
@@ -28,6 +39,10 @@ const char* FaultHelp() {
          "    hangup N           the next answer stops after N bytes and the line hangs up\n"
          "    fail CODE NUMBER   refuse the command CODE (e.g. $l) with NUMBER until unfail\n"
          "    unfail CODE        stop refusing CODE\n"
+         "    noanswer N|CODE    carry out the N-th frame from now (1: the next), or the next\n"
+         "                       one with CODE, and send no answer to it\n"
+         "    paperout N         the paper runs out after N more printed lines (0: now)\n"
+         "    refill             a fresh paper roll\n"
          "    clear              switch every fault off\n";
 }
 
@@ -65,6 +80,15 @@ std::string ApplyFault(Faults& f, std::string_view text) {
     f.forcedErrors[w[1]] = int(a);
   } else if (name == "unfail" && args(1, 1) && w[1].size() == 2) {
     f.forcedErrors.erase(w[1]);
+  } else if (name == "noanswer" && args(1, 1) && Number(w[1], 1000000, &a) && a > 0) {
+    f.unansweredFrame = int(a);
+  } else if (name == "noanswer" && args(1, 1) && w[1].size() == 2 &&
+             !std::isdigit(static_cast<unsigned char>(w[1][0]))) {
+    f.unansweredCode = w[1];
+  } else if (name == "paperout" && args(1, 1) && Number(w[1], 1000000, &a)) {
+    f.paperLines = int(a);
+  } else if (name == "refill" && args(0, 0)) {
+    f.paperLines = -1;
   } else {
     return "bad fault switch: " + std::string(text);
   }

@@ -23,13 +23,25 @@ struct Faults {
   // pseudo-terminal closes, as when a cable is pulled. -1: off. The fake wire never hangs up.
   int hangUpAfter = -1;
   std::map<std::string, int> forcedErrors;  // command code -> error number, until cleared
+  // A command carried out whose answer is lost on the way, as when the line drops it: the N-th
+  // frame from now (1: the next), or the next frame with the code `unansweredCode`.
+  int unansweredFrame = 0;
+  std::string unansweredCode;
+  // Lines left on the paper roll: once that many have been printed the paper is out, and every
+  // command that would print is refused until the roll is refilled. -1: it never runs out.
+  int paperLines = -1;
+
+  bool PaperOut() const { return paperLines == 0; }
+  // Whether the answer to this frame (the code it named; empty when none) is to be lost. Counts
+  // the frame.
+  bool LoseAnswer(const std::string& code);
 
   void Clear() { *this = Faults(); }
 };
 
 // Switches one fault from text, as the program's options and console give it:
 //   silence N | checksum N | garbage N | status N | trickle N [MS] | delay N MS | xoff MS |
-//   hangup N | fail CODE NUMBER | unfail CODE | clear
+//   hangup N | fail CODE NUMBER | unfail CODE | noanswer N|CODE | paperout N | refill | clear
 // Returns an empty string, or what is wrong with the words.
 std::string ApplyFault(Faults& faults, std::string_view words);
 

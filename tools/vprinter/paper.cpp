@@ -1,5 +1,7 @@
 #include "paper.h"
 
+#include <algorithm>
+
 #include "mazovia.h"
 
 namespace vprinter {
@@ -57,6 +59,7 @@ void PaperRoll::Feed(int lines) {
 void PaperRoll::Cut() {
   if (document_.empty()) return;
   document_ += std::string(kWidth, '~') + '\n';
+  lines_ += size_t(std::count(document_.begin(), document_.end(), '\n'));
   roll_ += document_;
   if (sink_) sink_(document_);
   document_.clear();

@@ -29,11 +29,14 @@ class PaperRoll {
   // Everything printed so far, documents separated by their cut lines.
   const std::string& text() const { return roll_; }
   void Clear() { roll_.clear(); }
+  // Lines of the documents cut so far, the notes not counted: the paper they took.
+  size_t linesPrinted() const { return lines_; }
 
  private:
   std::string document_;
   std::string roll_;
   Sink sink_;
+  size_t lines_ = 0;
 };
 
 }  // namespace vprinter
