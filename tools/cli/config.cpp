@@ -82,7 +82,7 @@ void AddVat(CLI::App& app, Connection& connection) {
       Check(LBSETPTU(&args), "setting the VAT rates");
       return;
     }
-    const FiscalStatus status = ReadFiscalStatus();
+    const tools::FiscalStatus status = tools::ReadFiscalStatus();
     for (size_t i = 0; i < status.rates.size(); ++i) {
       std::printf("%c %s\n", char('A' + i),
                   status.rates[i].empty() ? "-" : status.rates[i].c_str());

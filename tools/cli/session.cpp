@@ -13,11 +13,6 @@ void AddConnectionOptions(CLI::App& command, Connection& connection) {
   command.add_option("--log", connection.log, "write every byte on the line to FILE");
 }
 
-void Check(ResultCode result, const std::string& what) {
-  if (result == PARAGON_OK) return;
-  throw Failure(what + ": " + tools::DescribeResult(result, GetDeviceError()));
-}
-
 Session::Session(const Connection& connection) {
   if (!connection.log.empty()) Check(Port_LoggingStart(connection.log.c_str()), "traffic log");
   const ResultCode opened = Port_Open(connection.port.c_str(), connection.baud);

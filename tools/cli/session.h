@@ -5,8 +5,9 @@
 #include <paragon/paragon.h>
 
 #include <CLI/CLI.hpp>
-#include <stdexcept>
 #include <string>
+
+#include "outcome.h"
 
 namespace paragon::cli {
 
@@ -19,13 +20,8 @@ struct Connection {
 // Gives a subcommand the options of the connection.
 void AddConnectionOptions(CLI::App& command, Connection& connection);
 
-class Failure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Throws a Failure "what: meaning" when result is not PARAGON_OK.
-void Check(ResultCode result, const std::string& what);
+using tools::Check;
+using tools::Failure;
 
 // Opened for one subcommand; closes the port (and so the log) when it goes.
 class Session {

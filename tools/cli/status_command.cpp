@@ -14,8 +14,8 @@ void AddStatus(CLI::App& app, Connection& connection) {
   command->add_flag("--json", *json, "as JSON");
   command->callback([&connection, json] {
     Session session(connection);
-    const PrinterState state = ReadState();
-    std::fputs((*json ? StateJson(state) : StateLines(state)).c_str(), stdout);
+    const tools::PrinterState state = tools::ReadState();
+    std::fputs((*json ? tools::StateJson(state) : tools::StateLines(state)).c_str(), stdout);
   });
 }
 

@@ -92,4 +92,9 @@ std::string DescribeResult(ResultCode result, int32_t deviceError) {
   return "result " + std::to_string(result);
 }
 
+void Check(ResultCode result, const std::string& what) {
+  if (result == PARAGON_OK) return;
+  throw Failure(what + ": " + DescribeResult(result, GetDeviceError()));
+}
+
 }  // namespace paragon::tools

@@ -4,9 +4,19 @@
 
 #include <paragon/paragon.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace paragon::tools {
+
+// A call the printer or the library refused, in words for the user.
+class Failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws a Failure "what: meaning" when result is not PARAGON_OK (GetDeviceError read now).
+void Check(ResultCode result, const std::string& what);
 
 // UTF-8. deviceError is GetDeviceError as it was right after the failure.
 std::string DescribeResult(ResultCode result, int32_t deviceError);

@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "session.h"
+#include "outcome.h"
 
-namespace paragon::cli {
+namespace paragon::tools {
 
 namespace {
 
@@ -118,7 +118,7 @@ std::string StateLines(const PrinterState& s) {
   return out.str();
 }
 
-std::string StateJson(const PrinterState& s) {
+nlohmann::ordered_json StateObject(const PrinterState& s) {
   using Json = nlohmann::ordered_json;
   Json cashRegister = {{"receipt_open", bool(s.cashRegister[0])},
                        {"last_command_accepted", bool(s.cashRegister[1])},
@@ -139,8 +139,11 @@ std::string StateJson(const PrinterState& s) {
   fiscal["last_receipt"] = f.lastReceipt;
   fiscal["drawer"] = f.drawer;
   fiscal["serial_number"] = f.serial;
-  Json all = {{"cash_register", cashRegister}, {"printer", printer}, {"fiscal", fiscal}};
-  return all.dump(2) + "\n";
+  return {{"cash_register", cashRegister}, {"printer", printer}, {"fiscal", fiscal}};
 }
 
-}  // namespace paragon::cli
+std::string StateJson(const PrinterState& s) {
+  return StateObject(s).dump(2) + "\n";
+}
+
+}  // namespace paragon::tools

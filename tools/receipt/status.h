@@ -1,12 +1,14 @@
 // The printer's state as the three status sources give it: the cash register (ENQ), the printer
-// (DLE) and the fiscal status request, read once and shown as lines or as JSON.
+// (DLE) and the fiscal status request, read once and shown as lines or as JSON. Shared by the
+// command-line tool and the print agent.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-namespace paragon::cli {
+namespace paragon::tools {
 
 struct FiscalStatus {
   bool newGeneration = true;       // answered the newer request (seven rates)
@@ -29,6 +31,7 @@ PrinterState ReadState();
 FiscalStatus ReadFiscalStatus();
 
 std::string StateLines(const PrinterState& state);
-std::string StateJson(const PrinterState& state);
+nlohmann::ordered_json StateObject(const PrinterState& state);
+std::string StateJson(const PrinterState& state);  // StateObject, indented, with a newline
 
-}  // namespace paragon::cli
+}  // namespace paragon::tools

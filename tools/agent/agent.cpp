@@ -1,0 +1,48 @@
+#include "agent.h"
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "journal.h"
+
+namespace paragon::agent {
+
+int RunAgent(AgentOptions o) {
+  // The signals are taken by a thread of their own; every other thread is started with them
+  // blocked.
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  sigaddset(&stopping, SIGINT);
+  sigaddset(&stopping, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Journal journal(o.stateDir + "/" + o.name + ".journal");
+  Events events;
+  Worker worker(journal, events, o.line);
+  Server server(o.server, journal, worker, events);
+  const int port = server.Bind();
+  if (port < 0) {
+    std::fprintf(stderr, "paragond: cannot listen on %s:%d\n", o.server.bind.c_str(),
+                 o.server.port);
+    return 1;
+  }
+  worker.Start();
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopping, &signal);
+    server.Stop();
+  });
+  std::printf("paragond: %s on %s, listening on http://%s:%d\n", o.name.c_str(),
+              o.line.port.c_str(), o.server.bind.c_str(), port);
+  std::fflush(stdout);
+  server.Serve();
+  worker.Stop();
+  // The server may also have stopped on its own; the stopper waits for a signal in any case.
+  pthread_kill(stopper.native_handle(), SIGTERM);
+  stopper.join();
+  return 0;
+}
+
+}  // namespace paragon::agent

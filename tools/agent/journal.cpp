@@ -1,0 +1,228 @@
+#include "journal.h"
+
+#include <utility>
+
+namespace paragon::agent {
+
+namespace {
+
+constexpr const char* kStateNames[] = {"queued", "printing", "printed", "held", "discarded"};
+
+JobState StateFromName(const std::string& name) {
+  for (int i = 0; i < 5; ++i) {
+    if (name == kStateNames[i]) return JobState(i);
+  }
+  throw JournalError("unknown job state in the journal: " + name);
+}
+
+// One prepared statement, its values bound by position; finalized when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail();
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, const std::string& text) {
+    Check(sqlite3_bind_text(stmt_, index, text.c_str(), int(text.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int index, int64_t value) {
+    Check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+  }
+  // True while there is a row.
+  bool Step() {
+    const int r = sqlite3_step(stmt_);
+    if (r == SQLITE_ROW) return true;
+    if (r != SQLITE_DONE) Fail();
+    return false;
+  }
+  std::string Text(int column) const {
+    const auto* text = sqlite3_column_text(stmt_, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+  }
+  std::optional<int64_t> Number(int column) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_int64(stmt_, column);
+  }
+
+ private:
+  void Check(int result) {
+    if (result != SQLITE_OK) Fail();
+  }
+  [[noreturn]] void Fail() { throw JournalError(std::string("journal: ") + sqlite3_errmsg(db_)); }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+constexpr const char* kColumns =
+    "id, client_id, kind, body, state, message, counter_before, total_before, attempts, "
+    "created, updated";
+
+Job ReadJob(const Statement& s) {
+  Job job;
+  job.id = *s.Number(0);
+  job.clientId = s.Text(1);
+  job.kind = s.Text(2);
+  job.body = s.Text(3);
+  job.state = StateFromName(s.Text(4));
+  job.message = s.Text(5);
+  job.counterBefore = s.Number(6);
+  job.totalBefore = s.Number(7);
+  job.attempts = int(s.Number(8).value_or(0));
+  job.created = s.Text(9);
+  job.updated = s.Text(10);
+  return job;
+}
+
+std::string Select(const char* where) {
+  return std::string("SELECT ") + kColumns + " FROM jobs " + where;
+}
+
+}  // namespace
+
+const char* StateName(JobState state) {
+  return kStateNames[int(state)];
+}
+
+Journal::Journal(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
+    const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    sqlite3_close(db_);
+    throw JournalError(path + ": " + why);
+  }
+  sqlite3_busy_timeout(db_, 5000);
+  Exec("PRAGMA journal_mode=WAL");
+  // Every commit reaches the disk before the worker acts on it.
+  Exec("PRAGMA synchronous=FULL");
+  Exec(
+      "CREATE TABLE IF NOT EXISTS jobs ("
+      " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      " client_id TEXT NOT NULL UNIQUE,"
+      " kind TEXT NOT NULL,"
+      " body TEXT NOT NULL,"
+      " state TEXT NOT NULL,"
+      " message TEXT NOT NULL DEFAULT '',"
+      " counter_before INTEGER,"
+      " total_before INTEGER,"
+      " attempts INTEGER NOT NULL DEFAULT 0,"
+      " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
+      " updated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
+}
+
+Journal::~Journal() {
+  sqlite3_close(db_);
+}
+
+void Journal::Exec(const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string why = error ? error : "failed";
+    sqlite3_free(error);
+    throw JournalError(std::string("journal: ") + why);
+  }
+}
+
+Job Journal::Add(const std::string& clientId, const std::string& kind, const std::string& body,
+                 bool* created) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement insert(db_,
+                   "INSERT INTO jobs (client_id, kind, body, state) VALUES (?, ?, ?, 'queued') "
+                   "ON CONFLICT (client_id) DO NOTHING");
+  insert.Bind(1, clientId).Bind(2, kind).Bind(3, body).Step();
+  *created = sqlite3_changes(db_) == 1;
+  Statement select(db_, Select("WHERE client_id = ?").c_str());
+  select.Bind(1, clientId);
+  if (!select.Step()) throw JournalError("journal: the job just written is not there");
+  return ReadJob(select);
+}
+
+std::optional<Job> Journal::Find(int64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, Select("WHERE id = ?").c_str());
+  s.Bind(1, id);
+  if (!s.Step()) return std::nullopt;
+  return ReadJob(s);
+}
+
+std::vector<Job> Journal::List() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, Select("ORDER BY id").c_str());
+  std::vector<Job> jobs;
+  while (s.Step()) jobs.push_back(ReadJob(s));
+  return jobs;
+}
+
+std::optional<Job> Journal::Next() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, Select("WHERE state IN ('queued', 'printing') ORDER BY id LIMIT 1").c_str());
+  if (!s.Step()) return std::nullopt;
+  return ReadJob(s);
+}
+
+namespace {
+constexpr const char* kTouch = ", updated = strftime('%Y-%m-%dT%H:%M:%fZ','now')";
+}
+
+bool Journal::Claim(int64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, (std::string("UPDATE jobs SET state = 'printing'") + kTouch +
+                    " WHERE id = ? AND state IN ('queued', 'printing')")
+                       .c_str());
+  s.Bind(1, id).Step();
+  return sqlite3_changes(db_) == 1;
+}
+
+void Journal::BeginAttempt(int64_t id, int64_t counter, int64_t total) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, (std::string("UPDATE jobs SET message = '', "
+                                "counter_before = ?, total_before = ?, attempts = attempts + 1") +
+                    kTouch + " WHERE id = ?")
+                       .c_str());
+  s.Bind(1, counter).Bind(2, total).Bind(3, id).Step();
+}
+
+void Journal::Finish(int64_t id, JobState state, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, (std::string("UPDATE jobs SET state = ?, message = ?") + kTouch +
+                    " WHERE id = ?")
+                       .c_str());
+  s.Bind(1, std::string(StateName(state))).Bind(2, message).Bind(3, id).Step();
+}
+
+void Journal::Requeue(int64_t id, const std::string& message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, (std::string("UPDATE jobs SET state = 'queued', message = ?, "
+                                "counter_before = NULL, total_before = NULL") +
+                    kTouch + " WHERE id = ?")
+                       .c_str());
+  s.Bind(1, message).Bind(2, id).Step();
+}
+
+bool Journal::Retry(int64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // The attempt stays recorded: the worker settles it before anything is sent again.
+  // A report or a cash movement interrupted at the printer cannot be checked there: the
+  // operator's retry is the order to run it again.
+  Statement s(db_, (std::string("UPDATE jobs SET state = 'queued', attempts = 0, counter_before ="
+                                " CASE WHEN kind = 'receipt' THEN counter_before END") +
+                    kTouch +
+                    " WHERE id = ? AND state = 'held'")
+                       .c_str());
+  s.Bind(1, id).Step();
+  return sqlite3_changes(db_) == 1;
+}
+
+bool Journal::Discard(int64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, (std::string("UPDATE jobs SET state = 'discarded'") + kTouch +
+                    " WHERE id = ? AND state IN ('queued', 'held')")
+                       .c_str());
+  s.Bind(1, id).Step();
+  return sqlite3_changes(db_) == 1;
+}
+
+}  // namespace paragon::agent

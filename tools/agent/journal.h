@@ -1,0 +1,73 @@
+// The job journal: every job and each change of its state, in SQLite (write-ahead log), written
+// before the worker acts on it, so that a crash or a restart loses nothing and a job whose
+// outcome was in doubt is found again at the next start.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace paragon::agent {
+
+// queued: waits for the worker; printing: handed to the printer, outcome not yet known;
+// printed: done; held: waits for an operator's retry or discard (message says why);
+// discarded: given up by an operator.
+enum class JobState { kQueued, kPrinting, kPrinted, kHeld, kDiscarded };
+const char* StateName(JobState state);
+
+struct Job {
+  int64_t id = 0;
+  std::string clientId;
+  std::string kind;  // receipt, daily_report, cash_in, cash_out
+  std::string body;  // the request's JSON
+  JobState state = JobState::kQueued;
+  std::string message;  // why it is held, or what the last attempt found
+  // Set while an attempt may have reached the printer: the printer's document counter and the
+  // day's sales total (hundredths) read just before the attempt began.
+  std::optional<int64_t> counterBefore, totalBefore;
+  int attempts = 0;
+  std::string created, updated;  // UTC, ISO 8601
+};
+
+class JournalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Journal {
+ public:
+  explicit Journal(const std::string& path);  // throws JournalError
+  ~Journal();
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  // The new job, or the one queued before under the same client id (then `created` is false).
+  Job Add(const std::string& clientId, const std::string& kind, const std::string& body,
+          bool* created);
+  std::optional<Job> Find(int64_t id);
+  std::vector<Job> List();
+  // The oldest job the worker has to take up: queued, or left printing by an earlier run.
+  std::optional<Job> Next();
+
+  // Each writes the job's new state; the worker then acts. Claim marks the job printing, unless
+  // an operator discarded it meanwhile (then false).
+  bool Claim(int64_t id);
+  void BeginAttempt(int64_t id, int64_t counter, int64_t total);
+  void Finish(int64_t id, JobState state, const std::string& message);  // keeps the attempt
+  void Requeue(int64_t id, const std::string& message);                 // clears the attempt
+  // An operator's orders: false when the job is not in a state that allows them.
+  bool Retry(int64_t id);
+  bool Discard(int64_t id);
+
+ private:
+  void Exec(const char* sql);
+  sqlite3* db_ = nullptr;
+  std::mutex mutex_;
+};
+
+}  // namespace paragon::agent

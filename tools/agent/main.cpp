@@ -1,0 +1,63 @@
+// paragond: the local print agent. One printer on the command line:
+//
+//   paragond --port /dev/ttyUSB0
+//   paragond --token        the token every request must carry
+//
+// or several, one agent process each, from a configuration file (--config).
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "agent.h"
+#include "config.h"
+#include "security.h"
+
+int main(int argc, char** argv) {
+  using namespace paragon::agent;
+  CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
+  AgentOptions o;
+  bool showToken = false;
+  std::string config;
+  app.add_option("-p,--port", o.line.port, "the printer's serial port");
+  app.add_option("-b,--baud", o.line.baud, "line speed")->capture_default_str();
+  app.add_option("--http-port", o.server.port, "HTTP port (0: any free one, printed at start)")
+      ->capture_default_str()
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--bind", o.server.bind, "address to listen on")->capture_default_str();
+  app.add_option("--allow-origin", o.server.origins,
+                 "a web page origin allowed to call the agent, e.g. https://till.example");
+  app.add_option("--state-dir", o.stateDir,
+                 "journal and token (default $XDG_STATE_HOME/paragond or ~/.local/state/paragond)");
+  app.add_option("--name", o.name, "the printer's name, which names its journal")
+      ->capture_default_str()
+      ->check(CLI::Validator(CheckName, "NAME"));
+  app.add_option("--max-body", o.server.maxBody, "largest request body in bytes")
+      ->capture_default_str();
+  int intervalMs = 1000;
+  app.add_option("--status-interval-ms", intervalMs, "how often the idle printer is read")
+      ->capture_default_str()
+      ->check(CLI::Range(50, 600000));
+  app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
+  app.add_option("--config", config, "several printers: a JSON file (see the README)");
+  CLI11_PARSE(app, argc, argv);
+  umask(077);  // the journal holds what was sold: for the user alone
+  o.line.statusInterval = std::chrono::milliseconds(intervalMs);
+  try {
+    if (!config.empty()) return RunConfigured(config, argv[0]);
+    o.stateDir = StateDirectory(o.stateDir);
+    o.server.token = LoadOrCreateToken(o.stateDir);
+    if (showToken) {
+      std::printf("%s\n", o.server.token.c_str());
+      return 0;
+    }
+    if (o.line.port.empty()) {
+      std::fprintf(stderr, "paragond: --port is required\n%s", app.help().c_str());
+      return 2;
+    }
+    return RunAgent(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "paragond: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,66 @@
+// The one thread that owns the printer's port: it runs the journal's jobs one at a time and
+// reads the printer's status between them and, while idle, every interval. Everything else
+// (the HTTP handlers) only reads the last status it took and writes jobs to the journal.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "events.h"
+#include "journal.h"
+
+namespace paragon::agent {
+
+struct PrinterLine {
+  std::string port;
+  int baud = 9600;
+  std::chrono::milliseconds statusInterval{1000};
+};
+
+// The last reading of the printer's state.
+struct StatusReading {
+  bool ok = false;                     // false: none yet, or the last one failed (see error)
+  nlohmann::ordered_json printer;      // the decoded state of the last good reading
+  std::string error;                   // why the last reading failed
+  std::chrono::steady_clock::time_point at;  // when it was taken
+  std::string atUtc;
+  bool printing = false;  // a job is at the printer
+};
+
+class Worker {
+ public:
+  Worker(Journal& journal, Events& events, PrinterLine line);
+  ~Worker();  // stops and closes the port
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  void Start();
+  void Stop();
+  // A job was queued or released: look at the journal now.
+  void Wake();
+  StatusReading Status();
+
+ private:
+  void Run();
+  bool Idle(std::chrono::milliseconds wait);  // false once stopped
+  void ReadStatus();
+  void RunJob(const Job& job);
+  void PublishJob(int64_t id);
+
+  Journal& journal_;
+  Events& events_;
+  PrinterLine line_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool woken_ = false;
+  bool stop_ = false;
+  StatusReading status_;
+};
+
+}  // namespace paragon::agent
