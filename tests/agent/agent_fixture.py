@@ -1,0 +1,161 @@
+"""paragond against the virtual printer: each test starts both in a directory of its own."""
+
+import http.client
+import json
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import time
+
+from virtual_printer import VirtualPrinter
+
+AGENT = os.environ["PARAGOND"]
+VPRINTER = os.environ["PARAGON_VPRINTER"]
+# Generous: CI runs the sanitizer and Wine builds beside these tests on two cores.
+DEADLINE = 120
+
+
+def wait_for(what, condition, deadline=DEADLINE):
+    """Polls condition() until it gives something true; fails after the deadline."""
+    end = time.monotonic() + deadline
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("gave up waiting for " + what)
+        time.sleep(0.05)
+
+
+def fiscal_receipts(paper):
+    """The receipts on the paper roll that were printed (not cancelled), as their line names."""
+    receipts = []
+    for document in paper.split("~" * 40 + "\n"):
+        if "PARAGON FISKALNY" in document and "PARAGON ANULOWANY" not in document:
+            lines = document.split("PARAGON FISKALNY\n", 1)[1].split("-" * 40 + "\n")[1]
+            receipts.append([l for l in lines.splitlines() if not l.startswith("  ")])
+    return receipts
+
+
+def cancelled_receipts(paper):
+    return paper.count("PARAGON ANULOWANY")
+
+
+def receipt(*names, price="1.00"):
+    return {"lines": [{"name": n, "quantity": "1", "price": price, "vat": "A"} for n in names]}
+
+
+class Agent:
+    """paragond on a free port of 127.0.0.1, with its own state directory (kept across a restart)."""
+
+    def __init__(self, printer_port, state_dir, *options):
+        self.state_dir = state_dir
+        self.log = open(os.path.join(state_dir, "agent.log"), "ab")
+        self.process = subprocess.Popen(
+            [AGENT, "--port", printer_port, "--http-port", "0", "--state-dir", state_dir,
+             "--status-interval-ms", "200", *options],
+            stdout=subprocess.PIPE, stderr=self.log)
+        try:
+            self.port = self._listening_port()
+        except BaseException:
+            self.kill()
+            raise
+        with open(os.path.join(state_dir, "token")) as f:
+            self.token = f.read().strip()
+
+    def _listening_port(self):
+        line = b""
+        end = time.monotonic() + DEADLINE
+        while not line.endswith(b"\n"):
+            ready, _, _ = select.select([self.process.stdout], [], [], 1)
+            if ready:
+                chunk = os.read(self.process.stdout.fileno(), 1)
+                if not chunk:
+                    raise RuntimeError("paragond ended before it listened")
+                line += chunk
+            if time.monotonic() > end:
+                raise RuntimeError("paragond did not say where it listens")
+        return int(line.decode().rsplit(":", 1)[1])
+
+    def request(self, method, path, body=None, token=None, headers=None):
+        """(status, the answer's JSON or text); body: an object sent as JSON, or raw bytes."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=DEADLINE)
+        sent = dict(headers or {})
+        if token is None:
+            token = self.token
+        if token:
+            sent["Authorization"] = "Bearer " + token
+        if body is not None and not isinstance(body, bytes):
+            body = json.dumps(body).encode()
+            sent["Content-Type"] = "application/json"
+        try:
+            connection.request(method, path, body=body, headers=sent)
+            response = connection.getresponse()
+            data = response.read()
+        finally:
+            connection.close()
+        try:
+            return response.status, json.loads(data)
+        except ValueError:
+            return response.status, data.decode(errors="replace")
+
+    def submit(self, client_id, printed_receipt):
+        status, job = self.request("POST", "/receipts",
+                                   {"client_id": client_id, "receipt": printed_receipt})
+        if status not in (200, 201):
+            raise AssertionError("POST /receipts: %d %s" % (status, job))
+        return job
+
+    def job(self, job_id):
+        return self.request("GET", "/jobs/%d" % job_id)[1]
+
+    def wait_for_state(self, job_id, *states):
+        return wait_for("job %d to be %s" % (job_id, " or ".join(states)),
+                        lambda: (lambda j: j if j["state"] in states else None)(self.job(job_id)))
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait(timeout=DEADLINE)
+        self.process.stdout.close()
+        self.log.close()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=DEADLINE)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        self.kill()
+        return self.process.returncode
+
+
+class AgentOnPrinter:
+    """A virtual printer and an agent on it, stopped at the end of the block."""
+
+    def __init__(self, *printer_options, agent_options=()):
+        self._dir = tempfile.TemporaryDirectory()
+        self.state_dir = os.path.join(self._dir.name, "state")
+        os.mkdir(self.state_dir, 0o700)
+        self.printer = VirtualPrinter(VPRINTER, *printer_options)
+        self.agent_options = agent_options
+        try:
+            self.agent = Agent(self.printer.port, self.state_dir, *agent_options)
+        except BaseException:
+            self.printer.close()
+            self._dir.cleanup()
+            raise
+
+    def restart(self):
+        self.agent = Agent(self.printer.port, self.state_dir, *self.agent_options)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.agent.stop()
+        self.printer.close()
+        self._dir.cleanup()

@@ -1,0 +1,256 @@
+"""paragond against the virtual printer on a pseudo-terminal. Receipts are counted on the virtual
+printer's own paper roll, never taken from the agent's word."""
+
+import json
+import os
+import socket
+import sqlite3
+import stat
+import subprocess
+import threading
+import unittest
+
+from agent_fixture import (AGENT, DEADLINE, AgentOnPrinter, cancelled_receipts, fiscal_receipts,
+                           receipt, wait_for)
+
+
+def journal_state(state_dir, job_id):
+    with sqlite3.connect(os.path.join(state_dir, "printer.journal")) as db:
+        return db.execute("SELECT state FROM jobs WHERE id = ?", (job_id,)).fetchone()[0]
+
+
+class PrintingTest(unittest.TestCase):
+    def test_receipts_from_several_clients_at_once_print_once_and_in_order(self):
+        clients, each = 4, 3
+        with AgentOnPrinter() as setup:
+            jobs, errors = [], []
+
+            def till(number):
+                try:
+                    for sale in range(each):
+                        name = "T%d-%d" % (number, sale)
+                        jobs.append((setup.agent.submit(name, receipt(name))["id"], name))
+                except Exception as e:  # reported by the main thread
+                    errors.append(e)
+
+            threads = [threading.Thread(target=till, args=(n,)) for n in range(clients)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join(DEADLINE)
+            self.assertEqual(errors, [])
+            for job_id, _ in jobs:
+                setup.agent.wait_for_state(job_id, "printed")
+            printed = [names[0] for names in fiscal_receipts(setup.printer.paper())]
+            self.assertEqual(printed, [name for _, name in sorted(jobs)],
+                             "each printed once, in the order the agent queued them")
+            for number in range(clients):
+                own = [n for n in printed if n.startswith("T%d-" % number)]
+                self.assertEqual(own, ["T%d-%d" % (number, s) for s in range(each)])
+
+    def test_the_same_client_id_twice_is_one_job_and_one_receipt(self):
+        with AgentOnPrinter() as setup:
+            status, first = setup.agent.request(
+                "POST", "/receipts", {"client_id": "till-1/0042", "receipt": receipt("Chleb")})
+            self.assertEqual(status, 201)
+            status, second = setup.agent.request(
+                "POST", "/receipts", {"client_id": "till-1/0042", "receipt": receipt("Chleb")})
+            self.assertEqual(status, 200)
+            self.assertEqual(second["id"], first["id"])
+            setup.agent.wait_for_state(first["id"], "printed")
+            # Once printed, the id still names that job: nothing is printed again.
+            status, third = setup.agent.request(
+                "POST", "/receipts", {"client_id": "till-1/0042", "receipt": receipt("Chleb")})
+            self.assertEqual((status, third["state"]), (200, "printed"))
+            # A later job proves the worker went on past the repeated id.
+            later = setup.agent.submit("till-1/0043", receipt("Bułka"))
+            setup.agent.wait_for_state(later["id"], "printed")
+            self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Chleb"], ["Bułka"]])
+            self.assertEqual(len(setup.agent.request("GET", "/jobs")[1]["jobs"]), 2)
+
+    def test_reports_and_cash_are_jobs_like_receipts(self):
+        with AgentOnPrinter() as setup:
+            for path, body, printed in [
+                    ("/cash/in", {"client_id": "c1", "amount": "100.00"}, "100.00"),
+                    ("/cash/out", {"client_id": "c2", "amount": "30.5"}, "30.50"),
+                    ("/reports/daily", {"client_id": "r1"}, "RAPORT FISKALNY DOBOWY")]:
+                status, job = setup.agent.request("POST", path, body)
+                self.assertEqual(status, 201, path)
+                self.assertEqual(setup.agent.wait_for_state(job["id"], "printed", "held")["state"],
+                                 "printed", path)
+                self.assertIn(printed, setup.printer.paper(), path)
+            status, answer = setup.agent.request("GET", "/status")
+            self.assertEqual(status, 200)
+            wait_for("the drawer in the status", lambda: setup.agent.request("GET", "/status")[1]
+                     ["printer"]["fiscal"]["drawer"] == "69.50")
+            for path, body in [("/cash/in", {"client_id": "c3", "amount": "-1"}),
+                               ("/cash/out", {"client_id": "c4"}),
+                               ("/reports/daily", {})]:
+                status, answer = setup.agent.request("POST", path, body)
+                self.assertEqual(status, 400, path)
+                self.assertIn("error", answer)
+
+
+class ExactlyOnceTest(unittest.TestCase):
+    # (the command whose answer is lost, receipts printed, receipts cancelled on the way)
+    LOST_ANSWERS = [("$e", 1, 0),   # the receipt closed: settled as printed, not printed again
+                    ("$l", 1, 1)]   # it stayed open: cancelled, then printed once
+
+    def test_a_lost_answer_is_settled_by_asking_the_printer(self):
+        for code, printed, cancelled in self.LOST_ANSWERS:
+            with self.subTest(code=code), AgentOnPrinter("--fault", "noanswer " + code) as setup:
+                job = setup.agent.submit("lost-" + code, receipt("Mleko", "Ser"))
+                done = setup.agent.wait_for_state(job["id"], "printed", "held")
+                self.assertEqual(done["state"], "printed", done["message"])
+                paper = setup.printer.paper()
+                self.assertEqual(len(fiscal_receipts(paper)), printed)
+                self.assertEqual(cancelled_receipts(paper), cancelled)
+                # The next job goes through normally.
+                setup.agent.wait_for_state(setup.agent.submit("next", receipt("Jaja"))["id"],
+                                           "printed")
+                self.assertEqual(len(fiscal_receipts(setup.printer.paper())), printed + 1)
+
+    def test_an_agent_killed_mid_receipt_settles_it_after_a_restart(self):
+        for code, printed, cancelled in self.LOST_ANSWERS:
+            with self.subTest(code=code), AgentOnPrinter("--fault", "noanswer " + code) as setup:
+                job = setup.agent.submit("killed-" + code, receipt(*["Towar %d" % i
+                                                                   for i in range(40)]))
+                # The printer holds back its answer, so the agent is surely mid-receipt here.
+                setup.agent.wait_for_state(job["id"], "printing")
+                setup.agent.kill()
+                self.assertEqual(journal_state(setup.state_dir, job["id"]), "printing")
+                setup.restart()
+                done = setup.agent.wait_for_state(job["id"], "printed", "held")
+                self.assertEqual(done["state"], "printed", done["message"])
+                paper = setup.printer.paper()
+                self.assertEqual(len(fiscal_receipts(paper)), printed)
+                self.assertEqual(len(fiscal_receipts(paper)[0]), 40)
+                self.assertEqual(cancelled_receipts(paper), cancelled)
+
+    def test_paper_out_holds_the_job_until_a_retry_after_the_paper_is_back(self):
+        with AgentOnPrinter("--fault", "paperout 0") as setup:
+            job = setup.agent.submit("paper", receipt("Kawa"))
+            held = setup.agent.wait_for_state(job["id"], "held")
+            self.assertIn("Błąd operacji I/O", held["message"], "the printer's own words")
+            # A retry while the paper is still out holds it again; nothing printed.
+            self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
+            wait_for("the retry to be tried", lambda: setup.agent.job(job["id"])["state"] == "held"
+                     and setup.agent.job(job["id"])["updated"] != held["updated"])
+            self.assertEqual(fiscal_receipts(setup.printer.paper()), [])
+            setup.printer.console("refill")
+            wait_for("the agent to see the paper back", lambda: (
+                lambda s: s["ok"] and not s["printer"]["printer"]["bit1"])(
+                    setup.agent.request("GET", "/status")[1]))
+            self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
+            done = setup.agent.wait_for_state(job["id"], "printed", "held")
+            self.assertEqual(done["state"], "printed", done["message"])
+            self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Kawa"]])
+
+    def test_operators_orders_apply_to_held_jobs_only(self):
+        with AgentOnPrinter("--fault", "fail $l 18") as setup:
+            job = setup.agent.submit("refused", receipt("Cukier"))
+            held = setup.agent.wait_for_state(job["id"], "held")
+            self.assertIn("Błędne oznaczenie stawki PTU", held["message"])
+            path = "/jobs/%d/" % job["id"]
+            self.assertEqual(setup.agent.request("POST", path + "discard")[0], 200)
+            self.assertEqual(setup.agent.job(job["id"])["state"], "discarded")
+            for order, status in [("retry", 409), ("discard", 409)]:
+                self.assertEqual(setup.agent.request("POST", path + order)[0], status, order)
+            for method, missing in [("GET", "/jobs/99"), ("POST", "/jobs/99/retry")]:
+                self.assertEqual(setup.agent.request(method, missing)[0], 404, missing)
+            self.assertEqual(setup.printer.paper().count("PARAGON FISKALNY"), 1,
+                             "only the cancelled attempt")
+
+
+class StatusTest(unittest.TestCase):
+    def test_status_answers_from_the_last_reading_while_a_long_receipt_prints(self):
+        with AgentOnPrinter("--pace", "--think-ms", "50") as setup:
+            job = setup.agent.submit("long", receipt(*["Pozycja %d" % i for i in range(40)]))
+            setup.agent.wait_for_state(job["id"], "printing")
+            answers = []
+            while setup.agent.job(job["id"])["state"] == "printing":
+                answers.append(setup.agent.request("GET", "/status"))
+            self.assertTrue(answers, "asked while it printed")
+            for status, answer in answers:
+                self.assertEqual(status, 200)
+                self.assertIsInstance(answer["age_ms"], int)
+                self.assertTrue(answer["ok"])
+                self.assertIn("fiscal", answer["printer"])
+            self.assertTrue(any(a["printing"] for _, a in answers))
+            self.assertEqual(len(fiscal_receipts(setup.printer.paper())), 1)
+
+    def test_events_tell_job_changes(self):
+        with AgentOnPrinter() as setup:
+            stream = socket.create_connection(("127.0.0.1", setup.agent.port), timeout=DEADLINE)
+            stream.sendall(("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s"
+                            "\r\n\r\n" % setup.agent.token).encode())
+            received = b""
+            while b"text/event-stream" not in received:
+                received += stream.recv(4096)
+            job = setup.agent.submit("evented", receipt("Herbata"))
+            states = []
+            while "printed" not in states:
+                received += stream.recv(4096)
+                states = [json.loads(line[6:])["state"] for line in received.decode(
+                    errors="replace").splitlines() if line.startswith("data: {\"id\":%d," % job["id"])]
+            stream.close()
+            self.assertEqual(states[0], "queued")
+            self.assertIn("printing", states)
+
+
+class SecurityTest(unittest.TestCase):
+    def test_the_door_is_closed_to_what_lacks_the_token_or_comes_from_elsewhere(self):
+        with AgentOnPrinter(agent_options=("--max-body", "4096",
+                                           "--allow-origin", "https://till.example")) as setup:
+            agent = setup.agent
+            good = {"client_id": "s1", "receipt": receipt("Sól")}
+            own = "http://127.0.0.1:%d" % agent.port
+            cases = [
+                ("no token", "GET", "/status", None, "", {}, 401),
+                ("wrong token", "GET", "/jobs", None, "0" * 64, {}, 401),
+                ("token a byte short", "GET", "/jobs", None, agent.token[:-1], {}, 401),
+                ("no token on a job", "POST", "/receipts", good, "", {}, 401),
+                ("foreign origin", "GET", "/status", None, None,
+                 {"Origin": "https://evil.example"}, 403),
+                ("foreign origin, no token", "POST", "/receipts", good, "",
+                 {"Origin": "https://evil.example"}, 403),
+                ("allowed origin", "GET", "/status", None, None,
+                 {"Origin": "https://till.example"}, 200),
+                ("own page's origin", "GET", "/status", None, None, {"Origin": own}, 200),
+                ("malformed JSON", "POST", "/receipts", b"{\"client_id\": ", None, {}, 400),
+                ("not an object", "POST", "/receipts", b"[1]", None, {}, 400),
+                ("no client id", "POST", "/receipts", {"receipt": receipt("A")}, None, {}, 400),
+                ("bad receipt", "POST", "/receipts",
+                 {"client_id": "s2", "receipt": {"lines": []}}, None, {}, 400),
+                ("too large", "POST", "/receipts", b"{" + b" " * 5000 + b"}", None, {}, 413),
+                ("the page needs no token", "GET", "/", None, "", {}, 200),
+            ]
+            for name, method, path, body, token, headers, expected in cases:
+                with self.subTest(name):
+                    status, answer = agent.request(method, path, body, token, headers)
+                    self.assertEqual(status, expected, answer)
+                    if expected == 400:
+                        self.assertIsInstance(answer["error"], str)
+            self.assertIn("malformed JSON", agent.request("POST", "/receipts", b"{,}")[1]["error"])
+            self.assertEqual(setup.printer.paper(), "", "nothing refused reached the printer")
+            agent.stop()
+            with open(os.path.join(setup.state_dir, "agent.log")) as log:
+                self.assertNotIn(agent.token, log.read())
+
+    def test_the_token_is_made_once_for_the_user_alone(self):
+        with AgentOnPrinter() as setup:
+            path = os.path.join(setup.state_dir, "token")
+            self.assertEqual(stat.S_IMODE(os.stat(path).st_mode), 0o600)
+            shown = subprocess.run([AGENT, "--token", "--state-dir", setup.state_dir],
+                                   capture_output=True, text=True, timeout=DEADLINE)
+            self.assertEqual(shown.stdout.strip(), setup.agent.token)
+            self.assertEqual(len(setup.agent.token), 64)
+            os.chmod(path, 0o644)
+            refused = subprocess.run([AGENT, "--token", "--state-dir", setup.state_dir],
+                                     capture_output=True, text=True, timeout=DEADLINE)
+            self.assertNotEqual(refused.returncode, 0)
+            self.assertIn("readable by others", refused.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
