@@ -29,6 +29,28 @@ def wait_for(what, condition, deadline=DEADLINE):
         time.sleep(0.05)
 
 
+def read_line(process):
+    """The next line the process writes on its standard output, read without blocking past the
+    deadline."""
+    line = b""
+    end = time.monotonic() + DEADLINE
+    while not line.endswith(b"\n"):
+        ready, _, _ = select.select([process.stdout], [], [], 1)
+        if ready:
+            chunk = os.read(process.stdout.fileno(), 1)
+            if not chunk:
+                raise RuntimeError("paragond ended before it listened")
+            line += chunk
+        if time.monotonic() > end:
+            raise RuntimeError("paragond did not say where it listens")
+    return line.decode()
+
+
+def listening_port(line):
+    """The port of "paragond: NAME on PORT, listening on http://127.0.0.1:PORT"."""
+    return int(line.rsplit(":", 1)[1])
+
+
 def fiscal_receipts(paper):
     """The receipts on the paper roll that were printed (not cancelled), as their line names."""
     receipts = []
@@ -47,37 +69,13 @@ def receipt(*names, price="1.00"):
     return {"lines": [{"name": n, "quantity": "1", "price": price, "vat": "A"} for n in names]}
 
 
-class Agent:
-    """paragond on a free port of 127.0.0.1, with its own state directory (kept across a restart)."""
+class Client:
+    """Requests to an agent on a port of 127.0.0.1, with the token of its state directory."""
 
-    def __init__(self, printer_port, state_dir, *options):
-        self.state_dir = state_dir
-        self.log = open(os.path.join(state_dir, "agent.log"), "ab")
-        self.process = subprocess.Popen(
-            [AGENT, "--port", printer_port, "--http-port", "0", "--state-dir", state_dir,
-             "--status-interval-ms", "200", *options],
-            stdout=subprocess.PIPE, stderr=self.log)
-        try:
-            self.port = self._listening_port()
-        except BaseException:
-            self.kill()
-            raise
+    def __init__(self, port, state_dir):
+        self.port = port
         with open(os.path.join(state_dir, "token")) as f:
             self.token = f.read().strip()
-
-    def _listening_port(self):
-        line = b""
-        end = time.monotonic() + DEADLINE
-        while not line.endswith(b"\n"):
-            ready, _, _ = select.select([self.process.stdout], [], [], 1)
-            if ready:
-                chunk = os.read(self.process.stdout.fileno(), 1)
-                if not chunk:
-                    raise RuntimeError("paragond ended before it listened")
-                line += chunk
-            if time.monotonic() > end:
-                raise RuntimeError("paragond did not say where it listens")
-        return int(line.decode().rsplit(":", 1)[1])
 
     def request(self, method, path, body=None, token=None, headers=None):
         """(status, the answer's JSON or text); body: an object sent as JSON, or raw bytes."""
@@ -114,6 +112,23 @@ class Agent:
     def wait_for_state(self, job_id, *states):
         return wait_for("job %d to be %s" % (job_id, " or ".join(states)),
                         lambda: (lambda j: j if j["state"] in states else None)(self.job(job_id)))
+
+
+class Agent(Client):
+    """paragond on a free port of 127.0.0.1, with its own state directory (kept across a restart)."""
+
+    def __init__(self, printer_port, state_dir, *options):
+        self.state_dir = state_dir
+        self.log = open(os.path.join(state_dir, "agent.log"), "ab")
+        self.process = subprocess.Popen(
+            [AGENT, "--port", printer_port, "--http-port", "0", "--state-dir", state_dir,
+             "--status-interval-ms", "200", *options],
+            stdout=subprocess.PIPE, stderr=self.log)
+        try:
+            super().__init__(listening_port(read_line(self.process)), state_dir)
+        except BaseException:
+            self.kill()
+            raise
 
     def kill(self):
         if self.process.poll() is None:

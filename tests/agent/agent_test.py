@@ -7,11 +7,13 @@ import socket
 import sqlite3
 import stat
 import subprocess
+import tempfile
 import threading
 import unittest
 
-from agent_fixture import (AGENT, DEADLINE, AgentOnPrinter, cancelled_receipts, fiscal_receipts,
-                           receipt, wait_for)
+from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, Client, cancelled_receipts,
+                           fiscal_receipts, listening_port, read_line, receipt, wait_for)
+from virtual_printer import VirtualPrinter
 
 
 def journal_state(state_dir, job_id):
@@ -89,6 +91,35 @@ class PrintingTest(unittest.TestCase):
                 status, answer = setup.agent.request("POST", path, body)
                 self.assertEqual(status, 400, path)
                 self.assertIn("error", answer)
+
+
+class SeveralPrintersTest(unittest.TestCase):
+    def test_a_configuration_file_gives_each_printer_its_own_agent(self):
+        with tempfile.TemporaryDirectory() as scratch, \
+                VirtualPrinter(VPRINTER) as first, VirtualPrinter(VPRINTER) as second:
+            state = os.path.join(scratch, "state")
+            config = os.path.join(scratch, "printers.json")
+            with open(config, "w") as f:
+                json.dump({"state_dir": state, "printers": [{"name": "till1", "port": first.port},
+                                                             {"name": "till2", "port": second.port}]},
+                          f)
+            supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL)
+            try:
+                ports = {}
+                for _ in range(2):
+                    line = read_line(supervisor)
+                    ports[line.split()[1]] = listening_port(line)
+                for name, printer in [("till1", first), ("till2", second)]:
+                    agent = Client(ports[name], state)
+                    agent.wait_for_state(agent.submit("sale", receipt("Sprzedaż " + name))["id"],
+                                         "printed")
+                    self.assertEqual(fiscal_receipts(printer.paper()), [["Sprzedaż " + name]])
+                self.assertTrue(os.path.exists(os.path.join(state, "till2.journal")))
+            finally:
+                supervisor.terminate()
+                self.assertEqual(supervisor.wait(timeout=DEADLINE), 0)
+                supervisor.stdout.close()
 
 
 class ExactlyOnceTest(unittest.TestCase):

@@ -30,7 +30,7 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
   std::vector<std::string> args = {"--name",       name,
                                    "--port",       p.at("port").get<std::string>(),
                                    "--baud",       std::to_string(p.value("baud", 9600)),
-                                   "--http-port",  std::to_string(p.at("http_port").get<int>()),
+                                   "--http-port",  std::to_string(p.value("http_port", 0)),
                                    "--bind",       all.value("bind", std::string("127.0.0.1")),
                                    "--state-dir",  stateDir};
   for (const auto& origin : all.value("allow_origins", nlohmann::json::array())) {

@@ -1,6 +1,7 @@
 // Several printers: a JSON configuration file, one agent process per printer. The library holds
 // one port per process, so each printer gets its own process, its own journal in the shared
-// state directory and its own HTTP port; the token is the state directory's one.
+// state directory and its own HTTP port (without "http_port": any free one, printed at its
+// start); the token is the state directory's one.
 //
 //   {"state_dir": "/var/lib/paragond", "bind": "127.0.0.1",
 //    "allow_origins": ["https://till.example"],
