@@ -171,6 +171,11 @@ class AgentOnPrinter:
         return self
 
     def __exit__(self, *exc):
-        self.agent.stop()
+        status = self.agent.stop()
+        with open(os.path.join(self.state_dir, "agent.log"), errors="replace") as f:
+            log = f.read()
         self.printer.close()
         self._dir.cleanup()
+        # A clean stop: the sanitizers' reports, too, end the agent with another status.
+        if exc[0] is None and status != 0:
+            raise AssertionError("paragond ended with %s:\n%s" % (status, log[-3000:]))
