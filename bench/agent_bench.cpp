@@ -43,9 +43,10 @@ double Ms(Clock::duration d) {
 nlohmann::json Receipt(int lines) {
   nlohmann::json receipt = {{"lines", nlohmann::json::array()}};
   for (int i = 0; i < lines; ++i) {
-    receipt["lines"].push_back(
-        {{"name", "Towar " + std::to_string(i)}, {"quantity", "1"}, {"price", "2.50"},
-         {"vat", "A"}});
+    receipt["lines"].push_back({{"name", "Towar " + std::to_string(i)},
+                                {"quantity", "1"},
+                                {"price", "2.50"},
+                                {"vat", "A"}});
   }
   return receipt;
 }
@@ -125,9 +126,10 @@ int main(int argc, char** argv) {
     std::printf("receipts of %d lines at 9600 baud: %d jobs in %.0f ms, %.1f jobs per minute\n",
                 lines, jobs, elapsed, jobs * 60000.0 / elapsed);
     if (!latencies.empty()) {
-      std::printf("GET /status while they printed: %zu answers, p50 %.2f ms, p99 %.2f ms, "
-                  "max %.2f ms\n",
-                  latencies.size(), at(0.5), at(0.99), latencies.back());
+      std::printf(
+          "GET /status while they printed: %zu answers, p50 %.2f ms, p99 %.2f ms, "
+          "max %.2f ms\n",
+          latencies.size(), at(0.5), at(0.99), latencies.back());
     }
   }
   stopPrinter = true;

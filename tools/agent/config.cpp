@@ -27,12 +27,12 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
                                           const std::string& stateDir) {
   const std::string name = p.at("name").get<std::string>();
   if (std::string why = CheckName(name); !why.empty()) throw SetupError(why);
-  std::vector<std::string> args = {"--name",       name,
-                                   "--port",       p.at("port").get<std::string>(),
-                                   "--baud",       std::to_string(p.value("baud", 9600)),
-                                   "--http-port",  std::to_string(p.value("http_port", 0)),
-                                   "--bind",       all.value("bind", std::string("127.0.0.1")),
-                                   "--state-dir",  stateDir};
+  std::vector<std::string> args = {"--name",      name,
+                                   "--port",      p.at("port").get<std::string>(),
+                                   "--baud",      std::to_string(p.value("baud", 9600)),
+                                   "--http-port", std::to_string(p.value("http_port", 0)),
+                                   "--bind",      all.value("bind", std::string("127.0.0.1")),
+                                   "--state-dir", stateDir};
   for (const auto& origin : all.value("allow_origins", nlohmann::json::array())) {
     args.push_back("--allow-origin");
     args.push_back(origin.get<std::string>());
@@ -56,8 +56,8 @@ pid_t Start(const std::string& self, const std::vector<std::string>& args) {
 std::string CheckName(const std::string& name) {
   if (name.empty() || name.size() > 40) return "a printer's name has 1 to 40 characters";
   for (char c : name) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
     if (!plain) return "a printer's name holds only letters, digits, '-' and '_': " + name;
   }
   return {};

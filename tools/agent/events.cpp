@@ -11,8 +11,7 @@ void Events::Publish(const std::string& type, const std::string& data) {
   changed_.notify_all();
 }
 
-std::optional<std::vector<Event>> Events::After(uint64_t sequence,
-                                                std::chrono::milliseconds wait) {
+std::optional<std::vector<Event>> Events::After(uint64_t sequence, std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait_for(lock, wait, [&] { return closed_ || last_ > sequence; });
   if (closed_) return std::nullopt;

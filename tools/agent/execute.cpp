@@ -127,8 +127,9 @@ JobEnd Receipt(const Job& job, Journal& journal) {
 // printer is held for the operator rather than run again.
 JobEnd Other(const Job& job, Journal& journal) {
   if (job.counterBefore) {
-    return Held("interrupted at the printer; whether it was carried out is unknown: check the "
-                "printer, then retry or discard");
+    return Held(
+        "interrupted at the printer; whether it was carried out is unknown: check the "
+        "printer, then retry or discard");
   }
   const nlohmann::json body = nlohmann::json::parse(job.body);
   journal.BeginAttempt(job.id, 0, 0);

@@ -163,66 +163,49 @@ std::optional<Job> Journal::Next() {
   return ReadJob(s);
 }
 
-namespace {
-constexpr const char* kTouch = ", updated = strftime('%Y-%m-%dT%H:%M:%fZ','now')";
+bool Journal::Update(const std::string& set, const char* onlyWhen, int64_t id,
+                     const std::vector<std::string>& texts, const std::vector<int64_t>& numbers) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, ("UPDATE jobs SET " + set +
+                    ", updated = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id = ? " + onlyWhen)
+                       .c_str());
+  int index = 1;
+  for (const std::string& text : texts) s.Bind(index++, text);
+  for (int64_t number : numbers) s.Bind(index++, number);
+  s.Bind(index, id).Step();
+  return sqlite3_changes(db_) == 1;
 }
 
 bool Journal::Claim(int64_t id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, (std::string("UPDATE jobs SET state = 'printing'") + kTouch +
-                    " WHERE id = ? AND state IN ('queued', 'printing')")
-                       .c_str());
-  s.Bind(1, id).Step();
-  return sqlite3_changes(db_) == 1;
+  return Update("state = 'printing'", "AND state IN ('queued', 'printing')", id);
 }
 
 void Journal::BeginAttempt(int64_t id, int64_t counter, int64_t total) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, (std::string("UPDATE jobs SET message = '', "
-                                "counter_before = ?, total_before = ?, attempts = attempts + 1") +
-                    kTouch + " WHERE id = ?")
-                       .c_str());
-  s.Bind(1, counter).Bind(2, total).Bind(3, id).Step();
+  Update("message = '', counter_before = ?, total_before = ?, attempts = attempts + 1", "", id, {},
+         {counter, total});
 }
 
 void Journal::Finish(int64_t id, JobState state, const std::string& message) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, (std::string("UPDATE jobs SET state = ?, message = ?") + kTouch +
-                    " WHERE id = ?")
-                       .c_str());
-  s.Bind(1, std::string(StateName(state))).Bind(2, message).Bind(3, id).Step();
+  Update("state = ?, message = ?", "", id, {StateName(state), message});
 }
 
 void Journal::Requeue(int64_t id, const std::string& message) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, (std::string("UPDATE jobs SET state = 'queued', message = ?, "
-                                "counter_before = NULL, total_before = NULL") +
-                    kTouch + " WHERE id = ?")
-                       .c_str());
-  s.Bind(1, message).Bind(2, id).Step();
+  Update("state = 'queued', message = ?, counter_before = NULL, total_before = NULL", "", id,
+         {message});
 }
 
 bool Journal::Retry(int64_t id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The attempt stays recorded: the worker settles it before anything is sent again.
-  // A report or a cash movement interrupted at the printer cannot be checked there: the
+  // A receipt's attempt stays recorded: the worker settles it before anything is sent again. A
+  // report or a cash movement interrupted at the printer cannot be checked there: the
   // operator's retry is the order to run it again.
-  Statement s(db_, (std::string("UPDATE jobs SET state = 'queued', attempts = 0, counter_before ="
-                                " CASE WHEN kind = 'receipt' THEN counter_before END") +
-                    kTouch +
-                    " WHERE id = ? AND state = 'held'")
-                       .c_str());
-  s.Bind(1, id).Step();
-  return sqlite3_changes(db_) == 1;
+  return Update(
+      "state = 'queued', attempts = 0, "
+      "counter_before = CASE WHEN kind = 'receipt' THEN counter_before END",
+      "AND state = 'held'", id);
 }
 
 bool Journal::Discard(int64_t id) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, (std::string("UPDATE jobs SET state = 'discarded'") + kTouch +
-                    " WHERE id = ? AND state IN ('queued', 'held')")
-                       .c_str());
-  s.Bind(1, id).Step();
-  return sqlite3_changes(db_) == 1;
+  return Update("state = 'discarded'", "AND state IN ('queued', 'held')", id);
 }
 
 }  // namespace paragon::agent

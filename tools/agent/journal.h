@@ -66,6 +66,10 @@ class Journal {
 
  private:
   void Exec(const char* sql);
+  // UPDATE jobs SET `set` (its ? bound to the texts, then the numbers) for the job `id`, where
+  // `onlyWhen` ("AND ...") holds; whether it changed the job.
+  bool Update(const std::string& set, const char* onlyWhen, int64_t id,
+              const std::vector<std::string>& texts = {}, const std::vector<int64_t>& numbers = {});
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
 };

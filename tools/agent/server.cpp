@@ -100,10 +100,9 @@ bool Server::OriginAllowed(const std::string& origin) const {
 }
 
 int Server::Bind() {
-  const int port = options_.port == 0 ? http_.bind_to_any_port(options_.bind)
-                                      : (http_.bind_to_port(options_.bind, options_.port)
-                                             ? options_.port
-                                             : -1);
+  const int port = options_.port == 0
+                       ? http_.bind_to_any_port(options_.bind)
+                       : (http_.bind_to_port(options_.bind, options_.port) ? options_.port : -1);
   if (port < 0) return -1;
   // The agent's own page.
   for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
@@ -150,29 +149,29 @@ void Server::Routes() {
     Reply(res, 200, out);
   });
 
-  const auto submit = [this](const std::string& kind, const Request& req, Response& res,
-                             const std::function<std::optional<Json>(const nlohmann::json&)>&
-                                 request) {
-    auto body = BodyObject(req, res);
-    if (!body) return;
-    auto clientId = ClientId(*body, res);
-    if (!clientId) return;
-    std::optional<Json> stored;
-    try {
-      stored = request(*body);
-    } catch (const std::exception& e) {
-      Fail(res, 400, e.what());
-      return;
-    }
-    if (!stored) return;
-    bool created = false;
-    const Job job = journal_.Add(*clientId, kind, stored->dump(), &created);
-    if (created) {
-      events_.Publish("job", JobJson(job).dump());
-      worker_.Wake();
-    }
-    Reply(res, created ? 201 : 200, JobJson(job));
-  };
+  const auto submit =
+      [this](const std::string& kind, const Request& req, Response& res,
+             const std::function<std::optional<Json>(const nlohmann::json&)>& request) {
+        auto body = BodyObject(req, res);
+        if (!body) return;
+        auto clientId = ClientId(*body, res);
+        if (!clientId) return;
+        std::optional<Json> stored;
+        try {
+          stored = request(*body);
+        } catch (const std::exception& e) {
+          Fail(res, 400, e.what());
+          return;
+        }
+        if (!stored) return;
+        bool created = false;
+        const Job job = journal_.Add(*clientId, kind, stored->dump(), &created);
+        if (created) {
+          events_.Publish("job", JobJson(job).dump());
+          worker_.Wake();
+        }
+        Reply(res, created ? 201 : 200, JobJson(job));
+      };
 
   http_.Post("/receipts", [submit](const Request& req, Response& res) {
     submit("receipt", req, res, [](const nlohmann::json& body) -> std::optional<Json> {
@@ -187,22 +186,22 @@ void Server::Routes() {
            [](const nlohmann::json&) -> std::optional<Json> { return Json::object(); });
   });
   for (const char* direction : {"in", "out"}) {
-    http_.Post(std::string("/cash/") + direction, [submit, direction](const Request& req,
-                                                                      Response& res) {
-      submit(std::string("cash_") + direction, req, res,
-             [](const nlohmann::json& body) -> std::optional<Json> {
-               auto it = body.find("amount");
-               std::optional<int64_t> amount;
-               if (it != body.end() && it->is_string()) {
-                 amount = tools::ParseDecimal(it->get<std::string>(), 2);
-               }
-               if (!amount || *amount == 0) {
-                 throw tools::ReceiptError(
-                     "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
-               }
-               return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
-             });
-    });
+    http_.Post(
+        std::string("/cash/") + direction, [submit, direction](const Request& req, Response& res) {
+          submit(std::string("cash_") + direction, req, res,
+                 [](const nlohmann::json& body) -> std::optional<Json> {
+                   auto it = body.find("amount");
+                   std::optional<int64_t> amount;
+                   if (it != body.end() && it->is_string()) {
+                     amount = tools::ParseDecimal(it->get<std::string>(), 2);
+                   }
+                   if (!amount || *amount == 0) {
+                     throw tools::ReceiptError(
+                         "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
+                   }
+                   return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
+                 });
+        });
   }
 
   http_.Get("/jobs", [this](const Request&, Response& res) {

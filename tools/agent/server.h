@@ -16,7 +16,7 @@ namespace paragon::agent {
 
 struct ServerOptions {
   std::string bind = "127.0.0.1";
-  int port = 8181;  // 0: any free port
+  int port = 8181;                   // 0: any free port
   std::vector<std::string> origins;  // beside the agent's own
   size_t maxBody = 64 * 1024;
   std::string token;

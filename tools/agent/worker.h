@@ -24,9 +24,9 @@ struct PrinterLine {
 
 // The last reading of the printer's state.
 struct StatusReading {
-  bool ok = false;                     // false: none yet, or the last one failed (see error)
-  nlohmann::ordered_json printer;      // the decoded state of the last good reading
-  std::string error;                   // why the last reading failed
+  bool ok = false;                           // false: none yet, or the last one failed (see error)
+  nlohmann::ordered_json printer;            // the decoded state of the last good reading
+  std::string error;                         // why the last reading failed
   std::chrono::steady_clock::time_point at;  // when it was taken
   std::string atUtc;
   bool printing = false;  // a job is at the printer
