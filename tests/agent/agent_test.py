@@ -260,7 +260,7 @@ class SecurityTest(unittest.TestCase):
                 with self.subTest(name):
                     status, answer = agent.request(method, path, body, token, headers)
                     self.assertEqual(status, expected, answer)
-                    if expected == 400:
+                    if expected >= 400:
                         self.assertIsInstance(answer["error"], str)
             self.assertIn("malformed JSON", agent.request("POST", "/receipts", b"{,}")[1]["error"])
             self.assertEqual(setup.printer.paper(), "", "nothing refused reached the printer")

@@ -79,6 +79,20 @@ Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& 
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  // What the HTTP library refuses by itself comes without a body: say what it was.
+  http_.set_error_handler([this](const Request&, Response& res) {
+    if (!res.body.empty()) return;
+    switch (res.status) {
+      case 400:
+        return Fail(res, 400, "bad request (a POST without a body needs Content-Length: 0)");
+      case 404:
+        return Fail(res, 404, "no such endpoint");
+      case 413:
+        return Fail(res, 413, "the body is over " + std::to_string(options_.maxBody) + " bytes");
+      default:
+        return Fail(res, res.status, "refused");
+    }
+  });
   http_.set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
     std::string what = "internal error";
     try {
