@@ -79,6 +79,10 @@ class Client:
 
     def request(self, method, path, body=None, token=None, headers=None):
         """(status, the answer's JSON or text); body: an object sent as JSON, or raw bytes."""
+        return self.exchange(method, path, body, token, headers)[:2]
+
+    def exchange(self, method, path, body=None, token=None, headers=None):
+        """(status, the answer's JSON or text, its headers)."""
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=DEADLINE)
         sent = dict(headers or {})
         if token is None:
@@ -95,9 +99,9 @@ class Client:
         finally:
             connection.close()
         try:
-            return response.status, json.loads(data)
+            return response.status, json.loads(data), response.headers
         except ValueError:
-            return response.status, data.decode(errors="replace")
+            return response.status, data.decode(errors="replace"), response.headers
 
     def submit(self, client_id, printed_receipt):
         status, job = self.request("POST", "/receipts",

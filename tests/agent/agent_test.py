@@ -263,6 +263,19 @@ class SecurityTest(unittest.TestCase):
                     if expected >= 400:
                         self.assertIsInstance(answer["error"], str)
             self.assertIn("malformed JSON", agent.request("POST", "/receipts", b"{,}")[1]["error"])
+            # An allowed origin's page may read the answers: its preflight needs no token.
+            till = {"Origin": "https://till.example",
+                    "Access-Control-Request-Headers": "authorization,content-type"}
+            status, _, headers = agent.exchange("OPTIONS", "/receipts", token="", headers=till)
+            self.assertEqual(status, 204)
+            self.assertEqual(headers["Access-Control-Allow-Origin"], "https://till.example")
+            self.assertIn("Authorization", headers["Access-Control-Allow-Headers"])
+            status, _, headers = agent.exchange("GET", "/status", headers=till)
+            self.assertEqual(headers["Access-Control-Allow-Origin"], "https://till.example")
+            status, _, headers = agent.exchange("OPTIONS", "/receipts", token="",
+                                                headers={"Origin": "https://evil.example"})
+            self.assertEqual(status, 403)
+            self.assertNotIn("Access-Control-Allow-Origin", headers)
             self.assertEqual(setup.printer.paper(), "", "nothing refused reached the printer")
             agent.stop()
             with open(os.path.join(setup.state_dir, "agent.log")) as log:

@@ -66,9 +66,22 @@ Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& 
     std::fprintf(stderr, "paragond: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
   });
   http_.set_pre_routing_handler([this](const Request& req, Response& res) {
-    if (req.has_header("Origin") && !OriginAllowed(req.get_header_value("Origin"))) {
-      Fail(res, 403, "this origin is not allowed");
-      return httplib::Server::HandlerResponse::Handled;
+    if (req.has_header("Origin")) {
+      const std::string origin = req.get_header_value("Origin");
+      if (!OriginAllowed(origin)) {
+        Fail(res, 403, "this origin is not allowed");
+        return httplib::Server::HandlerResponse::Handled;
+      }
+      // A page of an allowed origin may read the answers, and send the token in its header.
+      res.set_header("Access-Control-Allow-Origin", origin);
+      res.set_header("Vary", "Origin");
+      if (req.method == "OPTIONS") {
+        res.set_header("Access-Control-Allow-Methods", "GET, POST");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "600");
+        res.status = 204;
+        return httplib::Server::HandlerResponse::Handled;
+      }
     }
     // The page holds no data: it asks for the token and sends it with every call.
     if (req.method == "GET" && req.path == "/") return httplib::Server::HandlerResponse::Unhandled;
