@@ -142,21 +142,28 @@ class ExactlyOnceTest(unittest.TestCase):
                 self.assertEqual(len(fiscal_receipts(setup.printer.paper())), printed + 1)
 
     def test_an_agent_killed_mid_receipt_settles_it_after_a_restart(self):
-        for code, printed, cancelled in self.LOST_ANSWERS:
-            with self.subTest(code=code), AgentOnPrinter("--fault", "noanswer " + code) as setup:
-                job = setup.agent.submit("killed-" + code, receipt(*["Towar %d" % i
-                                                                   for i in range(40)]))
-                # The printer holds back its answer, so the agent is surely mid-receipt here.
+        # (what happens, the printer's options, what shows the moment to kill the agent, the
+        # cancelled receipts allowed). Killed anywhere in a paced receipt, the receipt may have
+        # been open (then it is cancelled) or not begun or closed; killed while it waits for the
+        # lost answer to the receipt's end, the receipt is closed and nothing is cancelled.
+        cases = [("killed while it prints", ("--pace", "--think-ms", "20"),
+                  lambda paper: True, (0, 1)),
+                 ("killed after the receipt's end", ("--fault", "noanswer $e"),
+                  fiscal_receipts, (0,))]
+        for name, options, moment, cancelled in cases:
+            with self.subTest(name), AgentOnPrinter(*options) as setup:
+                job = setup.agent.submit("killed", receipt(*["Towar %d" % i for i in range(40)]))
                 setup.agent.wait_for_state(job["id"], "printing")
+                wait_for("the moment to kill", lambda: moment(setup.printer.paper()))
                 setup.agent.kill()
                 self.assertEqual(journal_state(setup.state_dir, job["id"]), "printing")
                 setup.restart()
                 done = setup.agent.wait_for_state(job["id"], "printed", "held")
                 self.assertEqual(done["state"], "printed", done["message"])
                 paper = setup.printer.paper()
-                self.assertEqual(len(fiscal_receipts(paper)), printed)
+                self.assertEqual(len(fiscal_receipts(paper)), 1)
                 self.assertEqual(len(fiscal_receipts(paper)[0]), 40)
-                self.assertEqual(cancelled_receipts(paper), cancelled)
+                self.assertIn(cancelled_receipts(paper), cancelled)
 
     def test_paper_out_holds_the_job_until_a_retry_after_the_paper_is_back(self):
         with AgentOnPrinter("--fault", "paperout 0") as setup:
