@@ -16,9 +16,9 @@ from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, Client, ca
 from virtual_printer import VirtualPrinter
 
 
-def journal_state(state_dir, job_id):
+def journal(state_dir, job_id, column):
     with sqlite3.connect(os.path.join(state_dir, "printer.journal")) as db:
-        return db.execute("SELECT state FROM jobs WHERE id = ?", (job_id,)).fetchone()[0]
+        return db.execute("SELECT %s FROM jobs WHERE id = ?" % column, (job_id,)).fetchone()[0]
 
 
 class PrintingTest(unittest.TestCase):
@@ -143,20 +143,21 @@ class ExactlyOnceTest(unittest.TestCase):
 
     def test_an_agent_killed_mid_receipt_settles_it_after_a_restart(self):
         # (what happens, the printer's options, what shows the moment to kill the agent, the
-        # cancelled receipts allowed). Killed anywhere in a paced receipt, the receipt may have
-        # been open (then it is cancelled) or not begun or closed; killed while it waits for the
-        # lost answer to the receipt's end, the receipt is closed and nothing is cancelled.
+        # cancelled receipts allowed). Killed once the attempt is in the journal, a paced receipt
+        # of 40 lines is most likely open (then it is cancelled), but may not have begun or may
+        # have closed; killed while it waits for the lost answer to the receipt's end, the
+        # receipt is closed and nothing is cancelled.
         cases = [("killed while it prints", ("--pace", "--think-ms", "20"),
-                  lambda paper: True, (0, 1)),
+                  lambda setup, job: journal(setup.state_dir, job, "counter_before") is not None,
+                  (0, 1)),
                  ("killed after the receipt's end", ("--fault", "noanswer $e"),
-                  fiscal_receipts, (0,))]
+                  lambda setup, job: fiscal_receipts(setup.printer.paper()), (0,))]
         for name, options, moment, cancelled in cases:
             with self.subTest(name), AgentOnPrinter(*options) as setup:
                 job = setup.agent.submit("killed", receipt(*["Towar %d" % i for i in range(40)]))
-                setup.agent.wait_for_state(job["id"], "printing")
-                wait_for("the moment to kill", lambda: moment(setup.printer.paper()))
+                wait_for("the moment to kill", lambda: moment(setup, job["id"]))
                 setup.agent.kill()
-                self.assertEqual(journal_state(setup.state_dir, job["id"]), "printing")
+                self.assertEqual(journal(setup.state_dir, job["id"], "state"), "printing")
                 setup.restart()
                 done = setup.agent.wait_for_state(job["id"], "printed", "held")
                 self.assertEqual(done["state"], "printed", done["message"])

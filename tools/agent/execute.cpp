@@ -3,6 +3,7 @@
 #include <paragon/paragon.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "decimal.h"
 #include "outcome.h"
@@ -51,9 +52,20 @@ struct Settlement {
   std::string why;
 };
 
+Counters ReadCountersPatiently() {
+  for (int tries = 1;; ++tries) {
+    try {
+      return ReadCounters();
+    } catch (const Failure&) {
+      if (tries == kSettleTries) throw;
+      std::this_thread::sleep_for(kQuietPause);
+    }
+  }
+}
+
 Settlement Settle(const Job& job, int64_t receiptTotal) {
   try {
-    Counters now = ReadCounters();
+    Counters now = ReadCountersPatiently();
     if (now.receiptOpen) {
       CancelOpenReceipt();
       return {Verdict::kNotPrinted, "the receipt was still open and has been cancelled"};

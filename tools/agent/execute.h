@@ -7,6 +7,7 @@
 // (held for an operator).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "journal.h"
@@ -24,5 +25,14 @@ JobEnd Execute(const Job& job, Journal& journal);
 
 // How many attempts at a receipt end with "not printed" before the job is held.
 constexpr int kMaxAttempts = 3;
+
+// After an exchange that failed, the printer may still be sending answers to requests nobody
+// waits for any more (an agent killed mid-receipt, a garbled answer): a request sent then reads
+// an old answer and fails at once, and retried at once it keeps the printer's queue full. The
+// next request waits this long, so that the line has gone quiet.
+constexpr std::chrono::milliseconds kQuietPause{2000};
+// Asking the printer whether a receipt printed: so many tries, kQuietPause apart, before the
+// answer is "unknown".
+constexpr int kSettleTries = 3;
 
 }  // namespace paragon::agent

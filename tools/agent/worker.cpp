@@ -2,6 +2,7 @@
 
 #include <paragon/paragon.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -121,7 +122,7 @@ void Worker::RunJob(const Job& job) {
     status_.printing = false;
   }
   PublishJob(job.id);
-  if (end.printerAway) Idle(line_.statusInterval);
+  if (end.printerAway) Idle(std::max(line_.statusInterval, kQuietPause));
 }
 
 void Worker::Run() {
@@ -157,7 +158,7 @@ void Worker::Run() {
           lastRead = std::chrono::steady_clock::now();
         }
       }
-      Idle(line_.statusInterval);
+      Idle(Status().ok ? line_.statusInterval : std::max(line_.statusInterval, kQuietPause));
     }
   } catch (const JournalError& e) {
     // Without its journal the agent cannot promise anything: it stops, and the next start
