@@ -224,12 +224,18 @@ class StatusTest(unittest.TestCase):
             stream.sendall(("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer %s"
                             "\r\n\r\n" % setup.agent.token).encode())
             received = b""
+
+            def more():
+                chunk = stream.recv(4096)
+                self.assertTrue(chunk, "the event stream ended")
+                return chunk
+
             while b"text/event-stream" not in received:
-                received += stream.recv(4096)
+                received += more()
             job = setup.agent.submit("evented", receipt("Herbata"))
             states = []
             while "printed" not in states:
-                received += stream.recv(4096)
+                received += more()
                 states = [json.loads(line[6:])["state"] for line in received.decode(
                     errors="replace").splitlines() if line.startswith("data: {\"id\":%d," % job["id"])]
             stream.close()
