@@ -88,6 +88,13 @@ class Page:
         target = browser.call("Target.createTarget", {"url": url})["targetId"]
         self.session = browser.call("Target.attachToTarget",
                                     {"targetId": target, "flatten": True})["sessionId"]
+        wait_for("the page to load", self._loaded)
+
+    def _loaded(self):
+        try:
+            return self.js("location.protocol === 'http:' && document.readyState === 'complete'")
+        except RuntimeError:
+            return False  # the blank page's context went away under the evaluation
 
     def js(self, expression):
         result = self.browser.call("Runtime.evaluate",
