@@ -84,6 +84,17 @@ void ReplaceUnusedLines(Record* record, uint8_t used, const char* fill) {
   if (used < 3) record->line3 = fill;
 }
 
+// The full end with its unused lines and, without a discount, its discount field as given. What
+// is sent is written back into the caller's record.
+int FullExit(Link& link, ExitArgs* args, const char* unusedLine, AmountArg noDiscount) {
+  ExitArgs record;
+  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
+  ReplaceUnusedLines(&record, record.lineCount, unusedLine);
+  if (record.discountKind == 0) record.discount = noDiscount;
+  caller::Put(args, record);
+  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, &record, kCommandLimitMs);
+}
+
 }  // namespace
 
 int ShortHeader(Link& link, int32_t lineCount) {
@@ -118,15 +129,9 @@ int Cancel(Link& link, const char* shortId, const char* longId) {
   return Run(link, kConfirmedWithChecksum, "$e", kCancel, &record, kCommandLimitMs);
 }
 
-// The exported full end: unused lines are sent as empty fields, no discount as "0". What is sent
-// is written back into the caller's record.
+// The exported full end: unused lines are sent as empty fields, no discount as "0".
 int Exit(Link& link, ExitArgs* args) {
-  ExitArgs record;
-  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
-  ReplaceUnusedLines(&record, record.lineCount, kEmpty);
-  if (record.discountKind == 0) record.discount = kZero;
-  caller::Put(args, record);
-  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, &record, kCommandLimitMs);
+  return FullExit(link, args, kEmpty, kZero);
 }
 
 int ExitShort(Link& link, const ExitShortArgs* args) {
@@ -175,12 +180,7 @@ int TrsExitExt(Link& link, ExitExtArgs* args) {
 }
 
 int TrsExitFull(Link& link, ExitArgs* args) {
-  ExitArgs record;
-  if (!caller::FetchWritable(args, &record)) return PARAM_ERR_ACCESS;
-  ReplaceUnusedLines(&record, record.lineCount, nullptr);
-  if (record.discountKind == 0) record.discount = kAbsent;
-  caller::Put(args, record);
-  return Run(link, kConfirmedWithChecksum, "$e", kFullAccept, &record, kCommandLimitMs);
+  return FullExit(link, args, nullptr, kAbsent);
 }
 
 }  // namespace paragon::commands

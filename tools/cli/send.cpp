@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "status.h"
 
 namespace paragon::cli {
 
@@ -68,26 +69,9 @@ ResultCode StatusRequest(int selector) {
       const ResultCode result = O_LBFSTRQ(&k, &r);
       if (result != PARAGON_OK) return result;
       std::printf("variant: %u\n", k);
-      switch (k) {
-        case 1:
-          PrintStatusFields(r.variant1, 1, 3);
-          break;
-        case 2:
-          PrintStatusFields(r.variant2, 2, 4);
-          break;
-        case 3:
-          PrintStatusFields(r.variant3, 3, 5);
-          break;
-        case 4:
-          PrintStatusFields(r.variant4, 4, 6);
-          break;
-        case 5:
-          PrintStatusFields(r.variant5, 5, 7);
-          break;
-        default:
-          PrintStatusFields(r.variant6, 6, 8);
-          break;
-      }
+      tools::VisitOldStatus(r, k, [](const auto& variant, int rates) {
+        PrintStatusFields(variant, rates, rates + 2);
+      });
       return result;
     }
     case 22:

@@ -42,26 +42,8 @@ FiscalStatus ReadOld() {
   Check(O_LBFSTRQ(&k, &record), "fiscal status");
   FiscalStatus out;
   out.newGeneration = false;
-  switch (k) {
-    case 1:
-      TakeOld(record.variant1, 1, out);
-      break;
-    case 2:
-      TakeOld(record.variant2, 2, out);
-      break;
-    case 3:
-      TakeOld(record.variant3, 3, out);
-      break;
-    case 4:
-      TakeOld(record.variant4, 4, out);
-      break;
-    case 5:
-      TakeOld(record.variant5, 5, out);
-      break;
-    default:
-      TakeOld(record.variant6, 6, out);
-      break;
-  }
+  VisitOldStatus(record, k,
+                 [&out](const auto& variant, int rates) { TakeOld(variant, rates, out); });
   return out;
 }
 

@@ -3,6 +3,8 @@
 // command-line tool and the print agent.
 #pragma once
 
+#include <paragon/paragon.h>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -29,6 +31,26 @@ struct PrinterState {
 // Throws Failure when a query fails.
 PrinterState ReadState();
 FiscalStatus ReadFiscalStatus();
+
+// Calls f(variant, k) with the layout of the older fiscal status reply that k names: k rates
+// and k + 2 amounts; a k above 5 names the sixth, the widest.
+template <class F>
+void VisitOldStatus(const OldStatusRecord& record, uint8_t k, F&& f) {
+  switch (k) {
+    case 1:
+      return f(record.variant1, 1);
+    case 2:
+      return f(record.variant2, 2);
+    case 3:
+      return f(record.variant3, 3);
+    case 4:
+      return f(record.variant4, 4);
+    case 5:
+      return f(record.variant5, 5);
+    default:
+      return f(record.variant6, 6);
+  }
+}
 
 std::string StateLines(const PrinterState& state);
 nlohmann::ordered_json StateObject(const PrinterState& state);
