@@ -11,11 +11,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
+# Each stage's results, for the list of skipped tests at the end.
+results=build/test-results
+rm -rf "$results"
+mkdir -p "$results"
+skipped() {
+  python3 scripts/skipped_tests.py "$results"/*.xml
+}
+
 for preset in linux sanitize sanitize-clang win64 win32 fuzz; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
-  ctest --preset "$preset" --timeout 300
+  ctest --preset "$preset" --timeout 300 --output-junit "$PWD/$results/$preset.xml"
+  skipped | grep "^$preset: " | sed 's/^/skipped in /' || true
 done
 
 echo "=== valgrind ==="
@@ -24,3 +33,11 @@ scripts/valgrind.sh
 echo "=== plain Release build ==="
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release
+
+echo "=== done ==="
+if [ -n "$(skipped)" ]; then
+  echo "skipped, and why:"
+  skipped | sed 's/^/  /'
+else
+  echo "nothing was skipped"
+fi

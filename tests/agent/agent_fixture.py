@@ -9,12 +9,11 @@ import subprocess
 import tempfile
 import time
 
+from processes import DEADLINE, end_process_group
 from virtual_printer import VirtualPrinter
 
 AGENT = os.environ["PARAGOND"]
 VPRINTER = os.environ["PARAGON_VPRINTER"]
-# Generous: CI runs the sanitizer and Wine builds beside these tests on two cores.
-DEADLINE = 120
 
 
 def wait_for(what, condition, deadline=DEADLINE):
@@ -127,7 +126,7 @@ class Agent(Client):
         self.process = subprocess.Popen(
             [AGENT, "--port", printer_port, "--http-port", "0", "--state-dir", state_dir,
              "--status-interval-ms", "200", *options],
-            stdout=subprocess.PIPE, stderr=self.log)
+            stdout=subprocess.PIPE, stderr=self.log, start_new_session=True)
         try:
             super().__init__(listening_port(read_line(self.process)), state_dir)
         except BaseException:
@@ -135,21 +134,18 @@ class Agent(Client):
             raise
 
     def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=DEADLINE)
-        self.process.stdout.close()
-        self.log.close()
+        """Ends the agent at once, as a crash or a power cut would, with whatever it started."""
+        self._end()
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=DEADLINE)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-        self.kill()
+        """Asks the agent to stop and waits for it; returns how it ended."""
+        self._end(signal.SIGTERM)
         return self.process.returncode
+
+    def _end(self, stop_signal=None):
+        end_process_group(self.process, stop_signal)
+        self.process.stdout.close()
+        self.log.close()
 
 
 class AgentOnPrinter:

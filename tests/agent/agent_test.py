@@ -3,6 +3,7 @@ printer's own paper roll, never taken from the agent's word."""
 
 import json
 import os
+import signal
 import socket
 import sqlite3
 import stat
@@ -13,6 +14,7 @@ import unittest
 
 from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, Client, cancelled_receipts,
                            fiscal_receipts, listening_port, read_line, receipt, wait_for)
+from processes import end_process_group
 from virtual_printer import VirtualPrinter
 
 
@@ -104,7 +106,7 @@ class SeveralPrintersTest(unittest.TestCase):
                                                              {"name": "till2", "port": second.port}]},
                           f)
             supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
-                                          stderr=subprocess.DEVNULL)
+                                          stderr=subprocess.DEVNULL, start_new_session=True)
             try:
                 ports = {}
                 for _ in range(2):
@@ -117,9 +119,9 @@ class SeveralPrintersTest(unittest.TestCase):
                     self.assertEqual(fiscal_receipts(printer.paper()), [["Sprzedaż " + name]])
                 self.assertTrue(os.path.exists(os.path.join(state, "till2.journal")))
             finally:
-                supervisor.terminate()
-                self.assertEqual(supervisor.wait(timeout=DEADLINE), 0)
+                end_process_group(supervisor, signal.SIGTERM)
                 supervisor.stdout.close()
+            self.assertEqual(supervisor.returncode, 0, "the supervisor stops cleanly")
 
 
 class ExactlyOnceTest(unittest.TestCase):

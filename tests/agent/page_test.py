@@ -15,6 +15,7 @@ import time
 import unittest
 
 from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, wait_for
+from processes import end_process_group
 
 
 class Browser:
@@ -22,7 +23,7 @@ class Browser:
     each message JSON ended by a NUL byte."""
 
     def __init__(self, binary):
-        self._profile = tempfile.TemporaryDirectory()
+        self._profile = tempfile.mkdtemp(prefix="paragon-page-")
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
 
@@ -37,8 +38,9 @@ class Browser:
         self.process = subprocess.Popen(
             [binary, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--disable-dev-shm-usage", "--remote-debugging-pipe",
-             "--user-data-dir=" + self._profile.name, "about:blank"],
-            stdout=self._log, stderr=self._log, preexec_fn=pipes, close_fds=False)
+             "--user-data-dir=" + self._profile, "about:blank"],
+            stdout=self._log, stderr=self._log, preexec_fn=pipes, close_fds=False,
+            start_new_session=True)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self._next = 0
@@ -73,13 +75,13 @@ class Browser:
                 self._buffer += chunk
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait(timeout=DEADLINE)
+        """Ends the browser with all its helper processes (one process group) and waits for
+        them, so that none still writes into the profile when it is removed."""
+        end_process_group(self.process)
         os.close(self._to_browser)
         os.close(self._from_browser)
         self._log.close()
-        self._profile.cleanup()
+        shutil.rmtree(self._profile, ignore_errors=True)
 
 
 class Page:

@@ -3,8 +3,12 @@
 import os
 import signal
 import subprocess
+import sys
 import tempfile
+import threading
 import time
+
+from processes import DEADLINE, end_process_group
 
 
 class VirtualPrinter:
@@ -16,12 +20,30 @@ class VirtualPrinter:
         self._paper = os.path.join(self._dir.name, "paper.txt")
         self._process = subprocess.Popen(
             [binary, "--link", self.port, "--paper", self._paper, *options],
-            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            start_new_session=True)
+        # It answers every console line with one line on its standard error.
+        self._said = []
+        self._heard = threading.Condition()
+        self._listener = threading.Thread(target=self._listen, daemon=True)
+        self._listener.start()
+        end = time.monotonic() + DEADLINE
         while not os.path.exists(self.port):
-            if self._process.poll() is not None or time.monotonic() > deadline:
+            if self._process.poll() is not None or time.monotonic() > end:
+                self.close()
                 raise RuntimeError("the virtual printer did not start")
             time.sleep(0.02)
+
+    def _listen(self):
+        for raw in self._process.stderr:
+            line = raw.decode(errors="replace").rstrip("\n")
+            sys.stderr.write("vprinter: " + line + "\n")
+            with self._heard:
+                self._said.append(line)
+                self._heard.notify_all()
+        with self._heard:
+            self._said.append(None)  # the program ended
+            self._heard.notify_all()
 
     def paper(self):
         """What it has printed so far, each document as it was cut."""
@@ -31,16 +53,25 @@ class VirtualPrinter:
             return f.read()
 
     def console(self, line):
-        """A fault switch, as typed on its standard input."""
+        """A fault switch, as typed on its standard input; returns the printer's answer once it
+        has taken the switch."""
+        with self._heard:
+            before = len(self._said)
         self._process.stdin.write((line + "\n").encode())
         self._process.stdin.flush()
-        time.sleep(0.1)
+        with self._heard:
+            if not self._heard.wait_for(lambda: len(self._said) > before, timeout=DEADLINE):
+                raise RuntimeError("the virtual printer did not take: " + line)
+            answer = self._said[before]
+        if answer is None:
+            raise RuntimeError("the virtual printer ended before it took: " + line)
+        return answer
 
     def close(self):
-        if self._process.poll() is None:
-            self._process.send_signal(signal.SIGTERM)
-            self._process.wait(timeout=10)
+        end_process_group(self._process, signal.SIGTERM, grace=10)
+        self._listener.join(timeout=DEADLINE)
         self._process.stdin.close()
+        self._process.stderr.close()
         self._dir.cleanup()
 
     def __enter__(self):
