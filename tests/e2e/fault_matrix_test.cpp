@@ -14,9 +14,14 @@
 #include "platform/forwarding_line.h"
 #include "platform/native.h"
 #include "vprinter_link.h"
+#include "wait.h"
 
 namespace paragon::e2e {
 namespace {
+
+using testing::DescriptorOf;
+using testing::UnreadBytes;
+using testing::WaitUntil;
 
 // The real line, except that every write reports only half its bytes sent (and sends only those).
 class ShortWrites final : public platform::LineFactory {
@@ -97,18 +102,16 @@ long ThreadCpuMs() {
   return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-void Settle(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-// The call gave up after its frame went out: the printer still answers it, and that answer must
-// be off the line before the next command, or it would pass for that command's answer.
+// The call gave up after its frame went out: the printer still answers it (or goes on sending
+// what it had begun), and that answer must be off the line before the next command, or it would
+// pass for that command's answer. The next command discards what waits at the port.
 void AwaitAbandonedAnswer(World& w) {
-  for (int i = 0; i < 200 && w.line->WithDevice([](Device& d) { return d.counters().frames; }) == 0;
-       ++i) {
-    Settle(10);
-  }
-  Settle(200);
+  EXPECT_TRUE(WaitUntil([&] {
+    return w.line->WithDevice([](Device& d) { return d.counters().frames; }) > 0 &&
+           w.line->Unsent() == 0;
+  })) << "the printer's answer left the line";
+  const int port = DescriptorOf(w.line->path());
+  EXPECT_TRUE(WaitUntil([&] { return UnreadBytes(port) > 0; })) << "it reached the port";
 }
 
 void NewLine(World& w) {
@@ -131,10 +134,10 @@ TEST(FaultMatrix, EachFaultGivesItsResultInTimeAndTheLibraryGoesOn) {
        PARAGON_ERR_NO_ANSWER, 6900, 9500, nullptr},
       {"an answer trickling past 5 s",
        [](World& w) { w.Faults([](vprinter::Faults& f) { f.trickles = 1; }); }, feed,
-       PARAGON_ERR_INCOMPLETE, 4900, 7000, [](World&) { Settle(1500); }},
+       PARAGON_ERR_INCOMPLETE, 4900, 7000, AwaitAbandonedAnswer},
       {"garbage before the frame",
        [](World& w) { w.Faults([](vprinter::Faults& f) { f.garbageFirstByte = 1; }); }, feed,
-       PARAGON_ERR_BAD_START, 0, 1500, [](World&) { Settle(200); }},
+       PARAGON_ERR_BAD_START, 0, 1500, AwaitAbandonedAnswer},
       {"a bad checksum",
        [](World& w) { w.Faults([](vprinter::Faults& f) { f.badChecksums = 1; }); },
        [] { return LBFSTRQ(&g_status); }, PARAGON_ERR_CHECKSUM, 0, 2000, nullptr},

@@ -11,11 +11,11 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
-#include <thread>
 
 #include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty.h"
+#include "wait.h"
 
 namespace paragon::testing {
 namespace {
@@ -41,9 +41,8 @@ TEST(LogView, ShowsTheTrafficLogLive) {
     _exit(127);
   }
   const std::string channel = std::string(dir) + "/Tarnik_MailSlot";
-  for (int i = 0; i < 100 && !std::filesystem::exists(channel); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(channel); }))
+      << "the viewer made no channel";
 
   Pty pty;
   Lib().link.port.Log().CloseLiveLog();  // connect afresh, to this viewer
@@ -51,7 +50,7 @@ TEST(LogView, ShowsTheTrafficLogLive) {
   ASSERT_EQ(Port_Open(pty.path().c_str(), 9600), 0);
   ASSERT_EQ(Send_BEL(), 0);
   ASSERT_EQ(Port_Close(), 0);  // writes the line out and stops logging
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(WaitUntil([&] { return ReadAll(out) == ReadAll(file); })) << "the viewer showed it";
   kill(viewer, SIGTERM);
   int status = 0;
   waitpid(viewer, &status, 0);
@@ -84,20 +83,18 @@ pid_t StartViewer(const std::string& out, bool blockStop = false) {
 
 // The channel's file, once it exists and differs from `other`.
 std::optional<ino_t> WaitForChannel(const std::string& channel, std::optional<ino_t> other = {}) {
-  for (int i = 0; i < 200; ++i) {
+  std::optional<ino_t> found;
+  WaitUntil([&] {
     struct stat st;
-    if (lstat(channel.c_str(), &st) == 0 && st.st_ino != other) return st.st_ino;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::nullopt;
+    if (lstat(channel.c_str(), &st) == 0 && st.st_ino != other) found = st.st_ino;
+    return found.has_value();
+  });
+  return found;
 }
 
-// True when the process ended within `ms`; otherwise it is killed.
-bool EndsWithin(pid_t pid, int ms, int* status) {
-  for (int waited = 0; waited < ms; waited += 10) {
-    if (waitpid(pid, status, WNOHANG) == pid) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+// True when the process ended by itself before the deadline; otherwise it is killed.
+bool Ends(pid_t pid, int* status) {
+  if (WaitUntil([&] { return waitpid(pid, status, WNOHANG) == pid; })) return true;
   kill(pid, SIGKILL);
   waitpid(pid, status, 0);
   return false;
@@ -124,7 +121,7 @@ TEST_F(LogViewers, AStopSignalThatCameBeforeTheWaitEndsTheViewer) {
   ASSERT_TRUE(WaitForChannel(channel_));
   kill(viewer, SIGTERM);  // pending until the viewer waits
   int status = 0;
-  EXPECT_TRUE(EndsWithin(viewer, 2000, &status)) << "the viewer went on waiting";
+  EXPECT_TRUE(Ends(viewer, &status)) << "the viewer went on waiting";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(std::filesystem::exists(channel_)) << "its own channel goes with it";
 }
@@ -138,7 +135,7 @@ TEST_F(LogViewers, AViewerThatStopsLeavesTheChannelOfTheOneStartedAfterIt) {
   ASSERT_TRUE(WaitForChannel(channel_, firstChannel)) << "the second viewer took the channel";
   kill(first, SIGTERM);
   int status = 0;
-  ASSERT_TRUE(EndsWithin(first, 2000, &status));
+  ASSERT_TRUE(Ends(first, &status));
   EXPECT_TRUE(std::filesystem::exists(channel_)) << "the second viewer's channel was removed";
 
   Pty pty;
@@ -147,11 +144,12 @@ TEST_F(LogViewers, AViewerThatStopsLeavesTheChannelOfTheOneStartedAfterIt) {
   ASSERT_EQ(Port_Open(pty.path().c_str(), 9600), 0);
   ASSERT_EQ(Send_BEL(), 0);
   ASSERT_EQ(Port_Close(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string shown = "\nWritten:\n07 " + std::string(48, ' ') + ".\n";
+  EXPECT_TRUE(WaitUntil([&] { return ReadAll(out) == shown; })) << "the second viewer showed it";
   kill(second, SIGTERM);
-  EXPECT_TRUE(EndsWithin(second, 2000, &status));
+  EXPECT_TRUE(Ends(second, &status));
   Lib().link.port.Log().CloseLiveLog();
-  EXPECT_EQ(ReadAll(out), "\nWritten:\n07 " + std::string(48, ' ') + ".\n");
+  EXPECT_EQ(ReadAll(out), shown);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty.h"
+#include "wait.h"
 
 namespace paragon::testing {
 namespace {
@@ -41,7 +42,9 @@ TEST_F(PtyLinkTest, StatusQueryIsAnsweredByThePeer) {
 
 TEST_F(PtyLinkTest, ReadEndsTwentyMillisecondsAfterTheLastByte) {
   pty.Send("123456789");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const int port = DescriptorOf(pty.path());
+  ASSERT_GE(port, 0);
+  ASSERT_TRUE(WaitUntil([&] { return UnreadBytes(port) == 9; })) << "the bytes reached the port";
   uint8_t buf[16];
   uint32_t got = 0;
   const auto start = Clock::now();

@@ -3,13 +3,11 @@
 // without spinning: before the answer and in the middle of a frame.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "child.h"
 #include "exports/library.h"
 #include "paragon/paragon.h"
 #include "pty.h"
+#include "wait.h"
 
 namespace paragon::testing {
 namespace {
@@ -38,9 +36,11 @@ TEST(VanishedLine, EndsTheReceptionAtOnceInEveryFraming) {
           close(pty.master());  // only the parent's end keeps the line up
           return Lib().link.response.Receive(c.flags, true, 7000);
         },
-        [&] {
+        [&](pid_t child) {
+          // Hang up once the child has taken what was sent and waits for more.
           pty.Send(c.sentBefore);
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          const int port = DescriptorOf(pty.path());
+          EXPECT_TRUE(WaitUntil([&] { return UnreadBytes(port) == 0 && WaitsInPoll(child); }));
           pty.HangUp();
         });
     EXPECT_TRUE(outcome.value.has_value()) << "still receiving after the line went away";

@@ -106,6 +106,7 @@ class PtyLink {
 
   int opened() const { return opened_; }
   const std::string& path() const { return server_.path(); }
+  size_t Unsent() const { return server_.Unsent(); }
   // The server thread does not touch the device meanwhile.
   template <class F>
   auto WithDevice(F&& f) {

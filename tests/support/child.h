@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <type_traits>
 
 namespace paragon::testing {
 
@@ -20,7 +21,7 @@ struct ChildOutcome {
 };
 
 // `body` runs in the child and returns an int. `whileWaiting` runs in the parent after the fork
-// (for instance: play the device, then hang up).
+// (for instance: play the device, then hang up); it may take the child's process id.
 template <class Body, class Parent>
 ChildOutcome RunInChild(int deadlineMs, Body&& body, Parent&& whileWaiting) {
   int pipeFds[2];
@@ -33,7 +34,11 @@ ChildOutcome RunInChild(int deadlineMs, Body&& body, Parent&& whileWaiting) {
     _exit(0);
   }
   close(pipeFds[1]);
-  whileWaiting();
+  if constexpr (std::is_invocable_v<Parent, pid_t>) {
+    whileWaiting(child);
+  } else {
+    whileWaiting();
+  }
   ChildOutcome outcome;
   const auto start = std::chrono::steady_clock::now();
   pollfd p{pipeFds[0], POLLIN, 0};

@@ -61,6 +61,7 @@ void PtyServer::Enqueue(const std::vector<Emission>& emissions, uint64_t nowUs) 
       outgoing_.emplace(at + i * e.perByteUs, e.bytes[i]);
     }
   }
+  unsent_ = outgoing_.size();
 }
 
 void PtyServer::Flush(uint64_t nowUs) {
@@ -106,6 +107,7 @@ void PtyServer::ReadConsole() {
 void PtyServer::Run(const std::atomic<bool>& stop) {
   while (!stop.load()) {
     Flush(NowUs());
+    unsent_ = outgoing_.size();
     int timeoutMs = 50;
     if (!outgoing_.empty()) {
       const uint64_t now = NowUs(), next = outgoing_.begin()->first;

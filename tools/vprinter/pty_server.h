@@ -32,6 +32,10 @@ class PtyServer {
   // Serves until `stop` is true; it is looked at every 50 ms at least.
   void Run(const std::atomic<bool>& stop);
 
+  // Bytes the device has queued that have not gone out on the line yet (answers being paced,
+  // trickled or held by XOFF); another thread may ask.
+  size_t Unsent() const { return unsent_.load(); }
+
   // Runs `f` on the device, a `D`, while the server does not touch it.
   template <class D = Device, class F>
   auto WithDevice(F&& f) {
@@ -51,6 +55,7 @@ class PtyServer {
   std::string path_;
   uint64_t startUs_ = 0;
   std::multimap<uint64_t, char> outgoing_;  // by time; equal times keep their order
+  std::atomic<size_t> unsent_{0};           // outgoing_'s size, for other threads
   std::optional<uint64_t> hangUpAtUs_;      // once the bytes before it are out, the line closes
   std::mutex mutex_;
   int consoleFd_ = -1;
