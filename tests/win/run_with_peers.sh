@@ -53,11 +53,10 @@ if [ -n "$vprinter" ]; then
   export PARAGON_PRINTER_PORT=COM7 PARAGON_PRINTER_PAPER="Z:${paper//\//\\}"
 fi
 
+# Each peer makes its link once it serves; a loaded machine may take a while to start them.
+deadline=$((SECONDS + 60))
 for port in "${ports[@]}"; do
-  for _ in $(seq 50); do
-    [ -L "$links/$port" ] && break
-    sleep 0.1
-  done
+  until [ -L "$links/$port" ] || [ $SECONDS -gt $deadline ]; do sleep 0.05; done
   [ -L "$links/$port" ] || { echo "run_with_peers: no peer on $port" >&2; exit 1; }
 done
 
