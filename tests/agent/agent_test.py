@@ -178,7 +178,7 @@ class ExactlyOnceTest(unittest.TestCase):
             self.assertEqual(fiscal_receipts(setup.printer.paper()), [])
             setup.printer.console("refill")
             wait_for("the agent to see the paper back", lambda: (
-                lambda s: s["ok"] and not s["printer"]["printer"]["bit1"])(
+                lambda s: s["ok"] and not s["printer"]["printer"]["paper_out"])(
                     setup.agent.request("GET", "/status")[1]))
             self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
             done = setup.agent.wait_for_state(job["id"], "printed", "held")
