@@ -3,8 +3,10 @@
 import http.client
 import json
 import os
+import re
 import select
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -115,6 +117,44 @@ class Client:
     def wait_for_state(self, job_id, *states):
         return wait_for("job %d to be %s" % (job_id, " or ".join(states)),
                         lambda: (lambda j: j if j["state"] in states else None)(self.job(job_id)))
+
+
+class EventStream:
+    """GET /events on a connection of its own; events are read as they come."""
+
+    def __init__(self, client):
+        self._socket = socket.create_connection(("127.0.0.1", client.port), timeout=DEADLINE)
+        self._socket.sendall(("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer "
+                              "%s\r\n\r\n" % client.token).encode())
+        self._received = b""
+        while b"\r\n\r\n" not in self._received:
+            self._more()
+        self._received = self._received.split(b"\r\n\r\n", 1)[1]
+
+    def _more(self):
+        chunk = self._socket.recv(4096)
+        if not chunk:
+            raise AssertionError("the event stream ended")
+        self._received += chunk
+
+    def wait_for(self, kind, condition):
+        """The data of the first event of the kind whose data meets the condition; fails after
+        the deadline."""
+        end = time.monotonic() + DEADLINE
+        seen = 0
+        while True:
+            text = self._received.decode(errors="replace")
+            events = re.findall(r"event: (\w+)\ndata: (.*)\n", text)
+            for event, data in events[seen:]:
+                if event == kind and condition(json.loads(data)):
+                    return json.loads(data)
+            seen = len(events)
+            if time.monotonic() > end:
+                raise AssertionError("gave up waiting for a %s event" % kind)
+            self._more()
+
+    def close(self):
+        self._socket.close()
 
 
 class Agent(Client):

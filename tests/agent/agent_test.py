@@ -3,6 +3,7 @@ printer's own paper roll, never taken from the agent's word."""
 
 import json
 import os
+import re
 import signal
 import socket
 import sqlite3
@@ -12,8 +13,9 @@ import tempfile
 import threading
 import unittest
 
-from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, Client, cancelled_receipts,
-                           fiscal_receipts, listening_port, read_line, receipt, wait_for)
+from agent_fixture import (AGENT, DEADLINE, VPRINTER, Agent, AgentOnPrinter, Client, EventStream,
+                           cancelled_receipts, fiscal_receipts, listening_port, read_line, receipt,
+                           wait_for)
 from processes import end_process_group
 from virtual_printer import VirtualPrinter
 
@@ -93,6 +95,36 @@ class PrintingTest(unittest.TestCase):
                 status, answer = setup.agent.request("POST", path, body)
                 self.assertEqual(status, 400, path)
                 self.assertIn("error", answer)
+
+
+class ResultTest(unittest.TestCase):
+    def test_printed_jobs_carry_what_the_printer_told_of_them(self):
+        with AgentOnPrinter("--clock", "2031-02-03 04:05:06") as setup:
+            sale = {"lines": [{"name": "Masło", "quantity": "2", "price": "7.25", "vat": "A"},
+                              {"name": "Bułka", "quantity": "3", "price": "0.70", "vat": "B"}],
+                    "cash": "20.00"}
+            for number in (1, 2):
+                job = setup.agent.submit("sale-%d" % number, sale)
+                done = setup.agent.wait_for_state(job["id"], "printed", "held")
+                self.assertEqual(done["state"], "printed", done["message"])
+                on_paper = int(re.findall(r"^#(\d+)", setup.printer.paper(), re.M)[-1])
+                result = done["result"]
+                self.assertEqual(result["receipt_number"], on_paper)
+                self.assertEqual((result["total"], result["change"]), ("16.60", "3.40"))
+                self.assertEqual(result["vat_totals"], {"A": "14.50", "B": "2.10"})
+                self.assertRegex(result["printed_at"], r"^2031-02-03T04:\d\d:\d\d$")
+            for path, body, expected in [
+                    ("/cash/in", {"client_id": "c1", "amount": "100.00"},
+                     {"amount": "100.00", "drawer": "133.20"}),
+                    ("/reports/daily", {"client_id": "r1"},
+                     {"day_total": "33.20"})]:
+                job = setup.agent.request("POST", path, body)[1]
+                done = setup.agent.wait_for_state(job["id"], "printed", "held")
+                self.assertEqual(done["state"], "printed", done["message"])
+                for key, value in expected.items():
+                    self.assertEqual(done["result"][key], value, path)
+                self.assertIn("printed_at", done["result"])
+            self.assertEqual(done["result"]["day_totals"]["A"], "29.00")
 
 
 class SeveralPrintersTest(unittest.TestCase):
@@ -180,7 +212,7 @@ class ExactlyOnceTest(unittest.TestCase):
             self.assertEqual(fiscal_receipts(setup.printer.paper()), [])
             setup.printer.console("refill")
             wait_for("the agent to see the paper back", lambda: (
-                lambda s: s["ok"] and not s["printer"]["printer"]["bit1"])(
+                lambda s: s["ok"] and not s["printer"]["printer"]["paper_out"])(
                     setup.agent.request("GET", "/status")[1]))
             self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
             done = setup.agent.wait_for_state(job["id"], "printed", "held")
@@ -219,6 +251,47 @@ class StatusTest(unittest.TestCase):
                 self.assertIn("fiscal", answer["printer"])
             self.assertTrue(any(a["printing"] for _, a in answers))
             self.assertEqual(len(fiscal_receipts(setup.printer.paper())), 1)
+
+    def test_paper_out_with_a_receipt_left_open_is_not_ready_anywhere(self):
+        with AgentOnPrinter("--fault", "paperout 0") as setup:
+            events = EventStream(setup.agent)
+            self.addCleanup(events.close)
+            # The lines print without paper, the end and its cancel do not: the receipt stays open.
+            job = setup.agent.submit("paper", receipt("Kawa"))
+            setup.agent.wait_for_state(job["id"], "held")
+            status = wait_for("the open receipt in the status", lambda: (
+                lambda s: s if "receipt_open" in s["conditions"] else None)(
+                    setup.agent.request("GET", "/status")[1]))
+            self.assertIs(status["ready"], False)
+            self.assertIn("paper_out", status["conditions"])
+            self.assertIs(status["printer"]["printer"]["paper_out"], True)
+            self.assertIs(status["printer"]["ready"], False)
+            code, health = setup.agent.request("GET", "/health", token="")
+            self.assertEqual(code, 503)
+            self.assertEqual(health, {"ready": False, "conditions": status["conditions"]})
+            event = events.wait_for("status", lambda e: "receipt_open" in e["conditions"])
+            self.assertIs(event["ready"], False)
+            self.assertIn("paper_out", event["conditions"])
+
+    def test_health_needs_no_token_and_tells_nothing_else(self):
+        with AgentOnPrinter() as setup:
+            code, health = wait_for("a first reading", lambda: (
+                lambda answer: answer if answer[0] == 200 else None)(
+                    setup.agent.request("GET", "/health", token="")))
+            self.assertEqual(set(health), {"ready", "conditions"})
+            self.assertIs(health["ready"], True)
+        with tempfile.TemporaryDirectory() as scratch:
+            # No printer behind the port: offline.
+            state = os.path.join(scratch, "state")
+            os.mkdir(state, 0o700)
+            agent = Agent(os.path.join(scratch, "missing"), state)
+            try:
+                code, health = wait_for("the failed open", lambda: (
+                    lambda answer: answer if answer[0] == 503 else None)(
+                        agent.request("GET", "/health", token="")))
+                self.assertEqual(health, {"ready": False, "conditions": ["offline"]})
+            finally:
+                agent.stop()
 
     def test_events_tell_job_changes(self):
         with AgentOnPrinter() as setup:

@@ -1,9 +1,15 @@
 """The paragon command-line tool against the virtual printer on a pseudo-terminal."""
 
+import fcntl
 import json
 import os
+import re
+import select
+import signal
 import subprocess
 import tempfile
+import termios
+import time
 import unittest
 
 from virtual_printer import VirtualPrinter
@@ -27,20 +33,43 @@ class CliTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         return result.stdout
 
-    def refused(self, *args, stdin=None):
+    def refused(self, *args, stdin=None, status=1):
         result = self.run_cli(*args, stdin=stdin)
-        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
         return result.stderr
 
     def test_status_as_lines_and_as_json(self):
         lines = self.ok("status")
+        self.assertEqual(lines.splitlines()[0], "ready")
         self.assertIn("last command accepted", lines)
         self.assertIn("VAT rates: A 22.00 B 7.00 C 0.00 D -", lines)
         status = json.loads(self.ok("status", "--json"))
+        self.assertIs(status["ready"], True)
         self.assertEqual(status["fiscal"]["generation"], "newer")
         self.assertEqual(status["fiscal"]["vat_rates"]["B"], "7.00")
         self.assertIsNone(status["fiscal"]["vat_rates"]["D"])
-        self.assertFalse(status["cash_register"]["receipt_open"])
+        self.assertIs(status["cash_register"]["receipt_open"], False)
+        # Flags are booleans, numbers are numbers.
+        self.assertIs(status["fiscal"]["fiscal_mode"], True)
+        self.assertIs(status["printer"]["paper_out"], False)
+        self.assertEqual(status["fiscal"]["error_mode"], 3)
+
+    def test_paper_out_and_an_open_receipt_are_not_ready(self):
+        self.printer.close()
+        self.printer = VirtualPrinter(VPRINTER, "--fault", "paperout 0")
+        self.ok("send", "$h", "1")  # the header needs no paper: a receipt is left open
+        status = json.loads(self.ok("status", "--json"))
+        self.assertIs(status["ready"], False)
+        self.assertIn("paper_out", status["conditions"])
+        self.assertIn("receipt_open", status["conditions"])
+        self.assertIs(status["printer"]["paper_out"], True)
+        lines = self.ok("status")
+        self.assertEqual(lines.splitlines()[0], "NOT READY")
+        self.assertIn("paper_out: the paper has run out", lines)
+        # Nothing is sent to a printer that is not ready; the way out is named.
+        error = self.refused("receipt", RECEIPT, status=5)
+        self.assertIn("not ready (paper_out, receipt_open", error)
+        self.assertIn("paragon recover", error)
 
     def test_status_of_the_older_printer(self):
         self.printer.close()
@@ -52,17 +81,30 @@ class CliTest(unittest.TestCase):
     def test_clock_set_and_read(self):
         self.ok("clock", "--set", "2031-02-03 04:05:06")
         self.assertTrue(self.ok("clock").startswith("2031-02-03 04:05:"))
-        self.assertIn("no time of the form", self.refused("clock", "--set", "tomorrow"))
+        self.assertIn("no time of the form", self.refused("clock", "--set", "tomorrow", status=2))
 
     def test_vat_set_and_read(self):
         self.ok("vat", "--set", "23.00", "8.00", "5.00")
         self.assertEqual(self.ok("vat").splitlines()[:3], ["A 23.00", "B 8.00", "C 5.00"])
 
-    def test_receipt_prints_with_polish_letters(self):
+    def test_receipt_prints_with_polish_letters_and_says_which_receipt_it_became(self):
         self.ok("receipt", RECEIPT)
         paper = self.printer.paper()
         self.assertIn("Chleb żytni", paper)
         self.assertIn("Śledź w oleju", paper)
+        receipt = {"lines": [{"name": "Masło", "quantity": "2", "price": "7.25", "vat": "A"},
+                             {"name": "Bułka", "quantity": "3", "price": "0.70", "vat": "B"}],
+                   "cash": "20.00"}
+        said = self.ok("receipt", "-", stdin=json.dumps(receipt))
+        number = int(re.findall(r"^#(\d+)", self.printer.paper(), re.M)[-1])
+        self.assertEqual(said, "receipt %d, total 16.60, change 3.40\n" % number)
+        self.ok("clock", "--set", "2031-02-03 04:05:06")
+        result = json.loads(self.ok("receipt", "-", "--json", stdin=json.dumps(receipt)))
+        self.assertEqual(result["receipt_number"], number + 1)
+        self.assertEqual(int(re.findall(r"^#(\d+)", self.printer.paper(), re.M)[-1]), number + 1)
+        self.assertEqual((result["total"], result["change"]), ("16.60", "3.40"))
+        self.assertEqual(result["vat_totals"], {"A": "14.50", "B": "2.10"})
+        self.assertRegex(result["printed_at"], r"^2031-02-03T04:0\d:\d\d$")
 
     def test_receipt_with_a_payment_form(self):
         receipt = {"lines": [{"name": "Masło", "quantity": "2", "price": "7.25", "vat": "A"}],
@@ -75,11 +117,31 @@ class CliTest(unittest.TestCase):
         # D has no rate on a fresh printer: the printer refuses the line with its error 18.
         receipt = {"lines": [{"name": "Chleb", "quantity": "1", "price": "4.50", "vat": "A"},
                              {"name": "Sól", "quantity": "1", "price": "1.00", "vat": "D"}]}
-        error = self.refused("receipt", "-", stdin=json.dumps(receipt))
+        error = self.refused("receipt", "-", stdin=json.dumps(receipt), status=5)
         self.assertIn("line 2", error)
         self.assertIn("error 18: Błędne oznaczenie stawki PTU", error)
-        self.assertIn("cancelled", error)
+        self.assertIn("the receipt was cancelled", error)
         self.assertFalse(json.loads(self.ok("status", "--json"))["cash_register"]["receipt_open"])
+
+    def test_a_failed_cancel_is_told_and_recover_clears_the_open_receipt(self):
+        self.printer.console("fail $e 9")  # the end and the cancel alike
+        error = self.refused("receipt", RECEIPT, status=5)
+        self.assertIn("ending the receipt", error)
+        self.assertIn("a receipt is still open at the printer (the cancel failed", error)
+        self.assertIn("paragon recover --port " + self.printer.port, error)
+        self.assertNotIn("was cancelled", error)
+        self.assertIn("receipt_open", json.loads(self.ok("status", "--json"))["conditions"])
+        # While the printer still refuses, recover says so and leaves it open.
+        self.assertIn("still open", self.refused("recover", status=5))
+        self.printer.console("unfail $e")
+        said = self.ok("recover")
+        self.assertIn("found: not ready (conditions: receipt_open", said)
+        self.assertIn("done: cancelled the open receipt", said)
+        self.assertEqual(self.printer.paper().count("PARAGON ANULOWANY"), 1)
+        said = self.ok("recover")
+        self.assertIn("done: no receipt was open, nothing to cancel", said)
+        self.assertTrue(said.endswith("now: ready\n"))
+        self.assertEqual(self.printer.paper().count("PARAGON ANULOWANY"), 1)
 
     def test_malformed_receipts_are_refused_before_printing(self):
         cases = [("{", "not valid JSON"),
@@ -102,8 +164,8 @@ class CliTest(unittest.TestCase):
     def test_reports_and_cash(self):
         self.ok("cash", "in", "100.00")
         self.ok("cash", "out", "30.5")
-        self.assertIn("error 32", self.refused("cash", "out", "1000.00"))
-        self.assertIn("no amount", self.refused("cash", "in", "12,50"))
+        self.assertIn("error 32", self.refused("cash", "out", "1000.00", status=5))
+        self.assertIn("no amount", self.refused("cash", "in", "12,50", status=2))
         self.ok("report", "daily")
         self.ok("report", "cash")
         self.ok("report", "periodic", "--from", "2020-01-01", "--to", "2020-12-31")
@@ -121,9 +183,9 @@ class CliTest(unittest.TestCase):
         self.assertEqual(self.ok("send", "#v"), "VIRTUAL\n2.01\naccepted\n")
         self.assertIn("status 1:", self.ok("send", "#s", "23"))
         self.assertIn("error 15: Błąd w dodatkowych liniach nagłówka",
-                      self.refused("send", "$f", ""))
+                      self.refused("send", "$f", "", status=5))
         self.assertIn("argument 0 is out of range", self.refused("send", "#e", "9"))
-        self.assertIn("unknown code", self.refused("send", "$q"))
+        self.assertIn("unknown code", self.refused("send", "$q", status=2))
 
     def test_traffic_log(self):
         with tempfile.TemporaryDirectory() as directory:
@@ -132,11 +194,124 @@ class CliTest(unittest.TestCase):
             with open(log, encoding="latin-1") as f:
                 self.assertIn("Written:", f.read())
 
-    def test_missing_port(self):
-        result = subprocess.run([CLI, "status", "--port", "/nonexistent/port"],
-                                capture_output=True, text=True, timeout=30)
-        self.assertEqual(result.returncode, 1)
-        self.assertIn("cannot be opened", result.stderr)
+    def test_version_names_the_tool_and_the_library(self):
+        result = subprocess.run([CLI, "--version"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"^paragon \d+\.\d+\.\d+\n")
+        self.assertRegex(result.stdout, r"library \d+\.\d+\.\d+ \(loaded from .*libparagon")
+
+
+class ExitStatusTest(unittest.TestCase):
+    """Each exit status from its real cause."""
+
+    def run_cli(self, port, *args, stdin=None):
+        return subprocess.run([CLI, *args, "--port", port], input=stdin, capture_output=True,
+                              text=True, timeout=60)
+
+    def expect(self, status, result, *words):
+        self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+        for word in words:
+            self.assertIn(word, result.stderr)
+
+    def test_usage(self):
+        self.expect(2, subprocess.run([CLI, "receipt", "--port", "x"], capture_output=True,
+                                      text=True, timeout=30), "FILE is required")
+        self.expect(2, subprocess.run([CLI, "status", "--port", "x", "--wait", "-1"],
+                                      capture_output=True, text=True, timeout=30), "--wait")
+
+    def test_a_missing_port(self):
+        self.expect(3, self.run_cli("/nonexistent/ttyUSB9", "status"),
+                    "/nonexistent/ttyUSB9: no such device")
+
+    def test_a_port_held_by_another_program(self):
+        with VirtualPrinter(VPRINTER) as printer:
+            # Held as this library holds a port: exclusive, and locked.
+            held = os.open(printer.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            try:
+                fcntl.ioctl(held, termios.TIOCEXCL)
+                fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                self.expect(3, self.run_cli(printer.port, "status"),
+                            "in use by", "(process %d)" % os.getpid())
+            finally:
+                os.close(held)
+            self.assertEqual(self.run_cli(printer.port, "status").returncode, 0)
+
+    def test_a_silent_printer_is_found_before_a_long_command(self):
+        # A terminal nobody answers on: the printer is off. A daily report would wait 100 s for
+        # its answer; the status query first gives up within about two seconds.
+        controller, line = os.openpty()
+        try:
+            self.expect(4, self.run_cli(os.ttyname(line), "report", "daily"),
+                        "does not answer a status query")
+            status = self.run_cli(os.ttyname(line), "status", "--json")
+            self.expect(4, status, "offline")
+            self.assertEqual(json.loads(status.stdout), {"ready": False, "conditions": ["offline"]})
+        finally:
+            os.close(line)
+            os.close(controller)
+
+    def test_a_refusal(self):
+        with VirtualPrinter(VPRINTER, "--fault", "fail $l 18") as printer:
+            self.expect(5, self.run_cli(printer.port, "receipt", RECEIPT),
+                        "refused $l with error 18", "the receipt was cancelled")
+
+    def test_a_lost_answer_after_the_receipts_end(self):
+        with VirtualPrinter(VPRINTER, "--fault", "noanswer $e") as printer:
+            self.expect(6, self.run_cli(printer.port, "receipt", RECEIPT),
+                        "ending the receipt", "whether the receipt printed is unknown",
+                        "receipt counter went from 0 to 1", "check the paper")
+            self.assertEqual(printer.paper().count("PARAGON ANULOWANY"), 0)
+            self.assertIn("Chleb żytni", printer.paper())
+
+    def test_anything_else(self):
+        with VirtualPrinter(VPRINTER) as printer:
+            self.expect(1, self.run_cli(printer.port, "receipt", "-", stdin="{"), "not valid JSON")
+
+
+class TerminalTest(unittest.TestCase):
+    """The tool on a terminal of its own (a pseudo-terminal as its controlling terminal), where
+    it shows its progress display and the library would ask its question."""
+
+    def on_terminal(self, *args, deadline=60):
+        """(exit status, everything the tool wrote on its terminal)."""
+        controller, line = os.openpty()
+        process = subprocess.Popen(
+            [CLI, *args], stdin=line, stdout=line, stderr=line, start_new_session=True,
+            preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
+        os.close(line)
+        output = b""
+        end = time.monotonic() + deadline
+        try:
+            while time.monotonic() < end:
+                if select.select([controller], [], [], 1)[0]:
+                    try:
+                        chunk = os.read(controller, 4096)
+                    except OSError:  # the terminal's last user has gone
+                        chunk = b""
+                    if not chunk:
+                        break
+                    output += chunk
+            return process.wait(timeout=max(1, end - time.monotonic())), output.decode(
+                errors="replace")
+        finally:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+            os.close(controller)
+
+    def test_a_failure_behind_the_progress_display_ends_the_tool_in_words(self):
+        with VirtualPrinter(VPRINTER) as printer:
+            status, output = self.on_terminal("report", "periodic", "--port", printer.port)
+            self.assertEqual(status, 2, output)
+            self.assertIn("--from and --to", output)
+            self.assertNotIn("terminate", output)
+
+    def test_the_librarys_question_is_never_asked(self):
+        with VirtualPrinter(VPRINTER, "--fault", "silence 1") as printer:
+            status, output = self.on_terminal("clock", "--port", printer.port)
+            self.assertEqual(status, 4, output)
+            self.assertIn("no answer from the printer", output)
+            self.assertNotIn("[T]ak", output)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <paragon/paragon.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "outcome.h"
 #include "print.h"
 #include "receipt.h"
+#include "result.h"
 #include "status.h"
 
 namespace paragon::agent {
@@ -22,11 +24,13 @@ struct Counters {
   int64_t counter = 0;  // the last receipt's number
   int64_t total = 0;    // the day's sales, hundredths
   bool receiptOpen = false;
+  tools::FiscalStatus status;  // as it was read
 };
 
 Counters ReadCounters() {
   const tools::FiscalStatus status = tools::ReadFiscalStatus();
   Counters c;
+  c.status = status;
   c.counter = status.lastReceipt;
   c.receiptOpen = status.bytes[1] != 0;
   for (const std::string& amount : status.totals) {
@@ -90,6 +94,20 @@ JobEnd Held(const std::string& message) {
   return {JobState::kHeld, message, false};
 }
 
+// A printed job, with what the printer tells of it in the journal; a job printed stays printed
+// when that cannot be read.
+JobEnd Printed(const Job& job, Journal& journal,
+               const std::function<nlohmann::ordered_json()>& readResult) {
+  try {
+    journal.SetResult(job.id, readResult().dump());
+  } catch (const Failure& e) {
+    return {JobState::kPrinted,
+            std::string("printed; what the printer tells of it cannot be read: ") + e.what(),
+            false};
+  }
+  return {JobState::kPrinted, "", false};
+}
+
 JobEnd Receipt(const Job& job, Journal& journal) {
   const nlohmann::json body = nlohmann::json::parse(job.body);
   const tools::Receipt receipt = tools::ParseReceipt(body.at("receipt").dump());
@@ -117,7 +135,9 @@ JobEnd Receipt(const Job& job, Journal& journal) {
   attempt.totalBefore = before.total;
   journal.BeginAttempt(job.id, before.counter, before.total);
   const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
-  if (outcome.result == PARAGON_OK) return {JobState::kPrinted, "", false};
+  if (outcome.result == PARAGON_OK) {
+    return Printed(job, journal, [&] { return tools::ReadReceiptResult(before.status, receipt); });
+  }
   const std::string what =
       outcome.step + ": " + tools::DescribeResult(outcome.result, outcome.deviceError);
   if (outcome.result == PARAGON_ERR_DEVICE) return Held(what);
@@ -144,6 +164,12 @@ JobEnd Other(const Job& job, Journal& journal) {
         "printer, then retry or discard");
   }
   const nlohmann::json body = nlohmann::json::parse(job.body);
+  tools::FiscalStatus before;  // the day a daily report closes
+  try {
+    before = tools::ReadFiscalStatus();
+  } catch (const Failure& e) {
+    return {JobState::kQueued, std::string("waiting for the printer: ") + e.what(), true};
+  }
   journal.BeginAttempt(job.id, 0, 0);
   ResultCode r = PARAGON_OK;
   if (job.kind == "daily_report") {
@@ -155,7 +181,13 @@ JobEnd Other(const Job& job, Journal& journal) {
     args.amount = {nullptr, amount.c_str()};
     r = job.kind == "cash_in" ? LBINCCSH(&args) : LBDECCSH(&args);
   }
-  if (r == PARAGON_OK) return {JobState::kPrinted, "", false};
+  if (r == PARAGON_OK) {
+    if (job.kind == "daily_report") {
+      return Printed(job, journal, [&] { return tools::ReadDailyReportResult(before); });
+    }
+    return Printed(job, journal,
+                   [&] { return tools::ReadCashResult(body.at("amount").get<std::string>()); });
+  }
   if (r == PARAGON_ERR_DEVICE) return Held(Describe(r));
   return Held(Describe(r) + "; whether it was carried out is unknown: check the printer, then " +
               "retry or discard");

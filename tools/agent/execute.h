@@ -20,7 +20,8 @@ struct JobEnd {
   bool printerAway = false;  // queued because the printer cannot be reached: wait a while
 };
 
-// The port is open. Records each step in the journal before it acts.
+// The port is open. Records each step in the journal before it acts, and with a job printed what
+// the printer told of it (result.h).
 JobEnd Execute(const Job& job, Journal& journal);
 
 // How many attempts at a receipt end with "not printed" before the job is held.

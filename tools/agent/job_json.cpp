@@ -9,6 +9,8 @@ nlohmann::ordered_json JobJson(const Job& job) {
                                 {"created", job.created}, {"updated", job.updated}};
   // Stored by the agent itself, so it parses; the client's own request, as it was queued.
   out["request"] = nlohmann::ordered_json::parse(job.body);
+  out["result"] =
+      job.result.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(job.result);
   return out;
 }
 

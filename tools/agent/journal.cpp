@@ -60,7 +60,7 @@ class Statement {
 
 constexpr const char* kColumns =
     "id, client_id, kind, body, state, message, counter_before, total_before, attempts, "
-    "created, updated";
+    "created, updated, result";
 
 Job ReadJob(const Statement& s) {
   Job job;
@@ -75,6 +75,7 @@ Job ReadJob(const Statement& s) {
   job.attempts = int(s.Number(8).value_or(0));
   job.created = s.Text(9);
   job.updated = s.Text(10);
+  job.result = s.Text(11);
   return job;
 }
 
@@ -110,7 +111,14 @@ Journal::Journal(const std::string& path) {
       " total_before INTEGER,"
       " attempts INTEGER NOT NULL DEFAULT 0,"
       " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
-      " updated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
+      " updated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
+      " result TEXT)");
+  // A journal from before jobs had results gains the column; its jobs have none.
+  sqlite3_stmt* probe = nullptr;
+  const bool hasResult =
+      sqlite3_prepare_v2(db_, "SELECT result FROM jobs LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+  sqlite3_finalize(probe);
+  if (!hasResult) Exec("ALTER TABLE jobs ADD COLUMN result TEXT");
 }
 
 Journal::~Journal() {
@@ -183,6 +191,10 @@ bool Journal::Claim(int64_t id) {
 void Journal::BeginAttempt(int64_t id, int64_t counter, int64_t total) {
   Update("message = '', counter_before = ?, total_before = ?, attempts = attempts + 1", "", id, {},
          {counter, total});
+}
+
+void Journal::SetResult(int64_t id, const std::string& result) {
+  Update("result = ?", "", id, {result});
 }
 
 void Journal::Finish(int64_t id, JobState state, const std::string& message) {

@@ -32,6 +32,7 @@ struct Job {
   std::optional<int64_t> counterBefore, totalBefore;
   int attempts = 0;
   std::string created, updated;  // UTC, ISO 8601
+  std::string result;            // JSON: what the printer told of the printed job; empty: none
 };
 
 class JournalError : public std::runtime_error {
@@ -58,6 +59,7 @@ class Journal {
   // an operator discarded it meanwhile (then false).
   bool Claim(int64_t id);
   void BeginAttempt(int64_t id, int64_t counter, int64_t total);
+  void SetResult(int64_t id, const std::string& result);                // JSON, see Job
   void Finish(int64_t id, JobState state, const std::string& message);  // keeps the attempt
   void Requeue(int64_t id, const std::string& message);                 // clears the attempt
   // An operator's orders: false when the job is not in a state that allows them.

@@ -59,7 +59,8 @@ async function refresh() {
   try {
     const status = await call("GET", "/status");
     document.getElementById("state").textContent =
-        status.ok ? (status.printing ? "printing" : "ready") : "fault: " + status.error;
+        status.printing ? "printing" : status.ready ? "ready" :
+        "not ready: " + status.conditions.join(", ") + (status.ok ? "" : " (" + status.error + ")");
     document.getElementById("age").textContent = status.age_ms === null ? "-" : status.age_ms;
     document.getElementById("printer").textContent = JSON.stringify(status.printer, null, 1);
     const jobs = (await call("GET", "/jobs")).jobs;
@@ -69,7 +70,11 @@ async function refresh() {
       const row = body.insertRow();
       row.dataset.state = job.state;
       row.dataset.clientId = job.client_id;
-      for (const text of [job.id, job.client_id, job.kind, job.state, job.message]) cell(row, text);
+      const told = job.result && job.result.receipt_number !== undefined ?
+          "receipt " + job.result.receipt_number + ", total " + job.result.total : "";
+      for (const text of [job.id, job.client_id, job.kind, job.state, job.message || told]) {
+        cell(row, text);
+      }
       const actions = cell(row, "");
       if (job.state === "held") {
         for (const order of ["retry", "discard"]) {

@@ -7,6 +7,7 @@
 #include "page.h"
 #include "receipt.h"
 #include "security.h"
+#include "status_json.h"
 
 namespace paragon::agent {
 
@@ -83,8 +84,11 @@ Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& 
         return httplib::Server::HandlerResponse::Handled;
       }
     }
-    // The page holds no data: it asks for the token and sends it with every call.
-    if (req.method == "GET" && req.path == "/") return httplib::Server::HandlerResponse::Unhandled;
+    // The page holds no data: it asks for the token and sends it with every call. /health tells
+    // only whether the printer is ready and why not, for monitors that hold no token.
+    if (req.method == "GET" && (req.path == "/" || req.path == "/health")) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     if (!SameSecret(BearerToken(req.get_header_value("Authorization")), options_.token)) {
       res.set_header("WWW-Authenticate", "Bearer");
       Fail(res, 401, "a valid token is required (Authorization: Bearer TOKEN; paragond --token)");
@@ -160,20 +164,11 @@ void Server::Routes() {
   });
 
   http_.Get("/status", [this](const Request&, Response& res) {
-    const StatusReading s = worker_.Status();
-    Json out = {{"ok", s.ok}, {"printing", s.printing}};
-    if (s.atUtc.empty()) {
-      out["age_ms"] = nullptr;
-      out["read_at"] = nullptr;
-    } else {
-      out["age_ms"] = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          std::chrono::steady_clock::now() - s.at)
-                          .count();
-      out["read_at"] = s.atUtc;
-    }
-    out["error"] = s.error;
-    out["printer"] = s.printer;
-    Reply(res, 200, out);
+    Reply(res, 200, StatusJson(worker_.Status()));
+  });
+  http_.Get("/health", [this](const Request&, Response& res) {
+    const tools::Health health = worker_.Status().health;
+    Reply(res, health.ready ? 200 : 503, tools::HealthObject(health));
   });
 
   const auto submit =

@@ -11,6 +11,7 @@
 #include "job_json.h"
 #include "outcome.h"
 #include "status.h"
+#include "status_json.h"
 
 namespace paragon::agent {
 
@@ -76,7 +77,9 @@ bool Worker::Idle(std::chrono::milliseconds wait) {
 void Worker::ReadStatus() {
   StatusReading reading;
   try {
-    reading.printer = tools::StateObject(tools::ReadState());
+    const tools::PrinterState state = tools::ReadState();
+    reading.health = tools::Assess(state);
+    reading.printer = tools::StateObject(state);
     reading.ok = true;
   } catch (const tools::Failure& e) {
     reading.error = e.what();
@@ -88,15 +91,12 @@ void Worker::ReadStatus() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!reading.ok) reading.printer = status_.printer;  // the last good one, still worth seeing
     changed = reading.ok != status_.ok || reading.printer != status_.printer ||
-              reading.error != status_.error;
+              reading.error != status_.error ||
+              reading.health.conditions != status_.health.conditions;
     status_ = reading;
   }
   if (changed) {
-    events_.Publish("status", nlohmann::json{{"ok", reading.ok},
-                                             {"printer", reading.printer},
-                                             {"error", reading.error},
-                                             {"read_at", reading.atUtc}}
-                                  .dump());
+    events_.Publish("status", StatusEventJson(reading).dump());
   }
 }
 
@@ -141,6 +141,7 @@ void Worker::Run() {
         if (!open) {
           std::lock_guard<std::mutex> lock(mutex_);
           status_.ok = false;
+          status_.health = tools::Offline();
           status_.error = line_.port + ": " + tools::DescribeResult(r, 0);
           status_.at = std::chrono::steady_clock::now();
           status_.atUtc = UtcNow();

@@ -13,6 +13,7 @@
 
 #include "events.h"
 #include "journal.h"
+#include "status.h"
 
 namespace paragon::agent {
 
@@ -25,6 +26,7 @@ struct PrinterLine {
 // The last reading of the printer's state.
 struct StatusReading {
   bool ok = false;                           // false: none yet, or the last one failed (see error)
+  tools::Health health = tools::Offline();   // of the last reading: offline when it failed
   nlohmann::ordered_json printer;            // the decoded state of the last good reading
   std::string error;                         // why the last reading failed
   std::chrono::steady_clock::time_point at;  // when it was taken

@@ -17,5 +17,6 @@ void AddReport(CLI::App& app, Connection& connection);
 void AddCash(CLI::App& app, Connection& connection);
 void AddReceipt(CLI::App& app, Connection& connection);
 void AddSend(CLI::App& app, Connection& connection);
+void AddRecover(CLI::App& app, Connection& connection);
 
 }  // namespace paragon::cli

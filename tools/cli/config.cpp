@@ -19,7 +19,8 @@ ClockArgs ParseTime(const std::string& text) {
   char tail;
   if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &y, &mo, &d, &h, &mi, &s, &tail) != 6 ||
       y < 2000 || y > 2099) {
-    throw Failure("\"" + text + "\" is no time of the form 2024-05-31 14:05:00 (2000-2099)");
+    throw ToolError(Exit::kUsage,
+                    "\"" + text + "\" is no time of the form 2024-05-31 14:05:00 (2000-2099)");
   }
   ClockArgs clock{};
   clock.year = uint8_t(y - 2000);
@@ -114,7 +115,8 @@ void AddDisplay(CLI::App& app, Connection& connection) {
   auto* clear = command->add_flag("--clear")->description("clear the display");
   clear->excludes(textOption);
   command->callback([&connection, clear, textOption, text, mode] {
-    if (clear->count() == 0 && textOption->count() == 0) throw Failure("display: TEXT or --clear");
+    if (clear->count() == 0 && textOption->count() == 0)
+      throw ToolError(Exit::kUsage, "display: TEXT or --clear");
     const std::string shown = tools::ToPrinterText(*text);
     Session session(connection);
     // Mode 2 with an empty text is the printer's way to clear the display.

@@ -3,16 +3,23 @@
 //   paragon status --port /tmp/printer
 //   paragon receipt examples/receipt.json --port /tmp/printer
 //
-// Exit status 0 on success; 1 when the printer or the library refused, with the reason on
-// standard error; CLI11's own status for a malformed command line.
+// The exit status tells the kind of failure (exit_status.h; README.md has the table), with the
+// reason on standard error.
 #include <cstdio>
 
 #include "commands.h"
+#include "exit_status.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
   using namespace paragon::cli;
   CLI::App app{"paragon: drive a fiscal receipt printer on a serial line", "paragon"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", VersionText());
+  app.footer(
+      "Exit status: 0 done, 1 another failure, 2 a malformed command line, 3 the port cannot be "
+      "opened, 4 the printer does not answer, 5 the printer refused or is not ready, 6 the "
+      "outcome is unknown (check the paper).");
   Connection connection;
   AddStatus(app, connection);
   AddClock(app, connection);
@@ -22,14 +29,17 @@ int main(int argc, char** argv) {
   AddReport(app, connection);
   AddCash(app, connection);
   AddReceipt(app, connection);
+  AddRecover(app, connection);
   AddSend(app, connection);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help and --version end here too, with status 0.
+    const int status = app.exit(e);
+    return status == 0 ? 0 : int(Exit::kUsage);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "paragon: %s\n", e.what());
-    return 1;
+    return ExitStatusOf(e);
   }
   return 0;
 }

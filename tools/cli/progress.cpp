@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -14,15 +15,24 @@ ResultCode WithProgress(const std::string& what, int limitSeconds,
                         const std::function<ResultCode()>& call) {
   if (!isatty(STDERR_FILENO)) return call();
   // The library runs each call to its end on the calling thread; this one thread makes the call
-  // while the main thread only writes to the terminal.
+  // while the main thread only writes to the terminal. What the call throws comes back to the
+  // main thread, as it would without the display.
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
   ResultCode result = PARAGON_OK;
+  std::exception_ptr thrown;
   std::thread worker([&] {
-    const ResultCode r = call();
+    ResultCode r = PARAGON_OK;
+    std::exception_ptr e;
+    try {
+      r = call();
+    } catch (...) {
+      e = std::current_exception();
+    }
     std::lock_guard<std::mutex> lock(mutex);
     result = r;
+    thrown = e;
     done = true;
     finished.notify_one();
   });
@@ -38,6 +48,7 @@ ResultCode WithProgress(const std::string& what, int limitSeconds,
   lock.unlock();
   worker.join();
   std::fprintf(stderr, "\r\033[K");  // leave the line as it was
+  if (thrown) std::rethrow_exception(thrown);
   return result;
 }
 

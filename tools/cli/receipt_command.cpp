@@ -1,41 +1,137 @@
-// `receipt FILE`: a receipt described in JSON (see README.md), printed.
+// `receipt FILE`: a receipt described in JSON (see README.md), printed, and the printer's word
+// on it: its number, total and change; or what went wrong and in what state the printer is.
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "commands.h"
+#include "decimal.h"
 #include "outcome.h"
 #include "print.h"
 #include "receipt.h"
+#include "result.h"
+#include "status.h"
 
 namespace paragon::cli {
+
+namespace {
+
+bool Has(const tools::Health& health, const std::string& condition) {
+  for (const std::string& c : health.conditions) {
+    if (c == condition) return true;
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+std::string RecoverHint(const std::string& port) {
+  return "`paragon recover --port " + port + "` cancels it";
+}
+
+int64_t DaySales(const tools::FiscalStatus& status) {
+  int64_t sum = 0;
+  for (const std::string& t : status.totals) sum += tools::ParseDecimal(t, 2).value_or(0);
+  return sum;
+}
+
+// After a failed receipt: what the printer's state shows, in words, and the kind of the end.
+[[noreturn]] void Explain(const tools::PrintOutcome& outcome, const tools::FiscalStatus& before,
+                          const tools::Receipt& receipt, const std::string& port) {
+  const std::string failure = "receipt, " + outcome.step + ": " +
+                              tools::DescribeResult(outcome.result, outcome.deviceError);
+  Exit kind = KindOf(outcome.result);
+  // The end was sent but its answer never came: the printer may have booked the receipt.
+  const bool endUnanswered = outcome.step == "ending the receipt" && kind != Exit::kRefused;
+  if (endUnanswered) kind = Exit::kUnknown;
+  tools::PrinterState after;
+  try {
+    after = tools::ReadState();
+  } catch (const tools::Failure& e) {
+    throw ToolError(kind, failure + "; the printer does not answer now (" + e.what() +
+                              "), so a receipt may still be open: once it answers, " +
+                              RecoverHint(port));
+  }
+  if (Has(tools::Assess(after), "receipt_open")) {
+    const std::string cancel =
+        outcome.cancelTried
+            ? "the cancel failed: " +
+                  tools::DescribeResult(outcome.cancelResult, outcome.cancelDeviceError)
+            : "it was not cancelled";
+    throw ToolError(kind, failure + "; a receipt is still open at the printer (" + cancel +
+                              "): " + RecoverHint(port));
+  }
+  if (endUnanswered) {
+    throw ToolError(kind, failure + "; whether the receipt printed is unknown: the printer's " +
+                              "receipt counter went from " + std::to_string(before.lastReceipt) +
+                              " to " + std::to_string(after.fiscal.lastReceipt) +
+                              " and the day's sales grew by " +
+                              tools::FormatDecimal(DaySales(after.fiscal) - DaySales(before), 2) +
+                              " (this receipt: " + tools::FormatDecimal(tools::Total(receipt), 2) +
+                              "); check the paper before printing it again");
+  }
+  if (!outcome.cancelTried) throw ToolError(kind, failure + "; nothing was printed");
+  if (outcome.cancelResult == PARAGON_OK) {
+    throw ToolError(kind, failure + "; the receipt was cancelled");
+  }
+  throw ToolError(kind, failure + "; the cancel failed (" +
+                            tools::DescribeResult(outcome.cancelResult, outcome.cancelDeviceError) +
+                            "), but no receipt is open");
+}
+
+}  // namespace
 
 void AddReceipt(CLI::App& app, Connection& connection) {
   auto* command = app.add_subcommand("receipt", "print the receipt described in a JSON file");
   AddConnectionOptions(*command, connection);
   auto file = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
   command->add_option("FILE", *file, "the receipt (- for standard input)")->required();
-  command->callback([&connection, file] {
-    std::stringstream json;
+  command->add_flag("--json", *json, "the printer's number, time and totals of it as JSON");
+  command->callback([&connection, file, json] {
+    std::stringstream text;
     if (*file == "-") {
-      json << std::cin.rdbuf();
+      text << std::cin.rdbuf();
     } else {
       std::ifstream in(*file);
       if (!in) throw Failure(*file + ": cannot be read");
-      json << in.rdbuf();
+      text << in.rdbuf();
     }
     tools::Receipt receipt;
     try {
-      receipt = tools::ParseReceipt(json.str());
+      receipt = tools::ParseReceipt(text.str());
     } catch (const tools::ReceiptError& e) {
       throw Failure(*file + ": " + e.what());
     }
     Session session(connection);
+    const tools::PrinterState state = tools::ReadState();
+    const tools::Health health = tools::Assess(state);
+    if (!health.ready) {
+      throw ToolError(Exit::kRefused,
+                      "receipt: the printer is not ready (" + Joined(health.conditions) +
+                          "); nothing was sent" +
+                          (Has(health, "receipt_open") ? "; a receipt is open at the printer: " +
+                                                             RecoverHint(connection.port)
+                                                       : ""));
+    }
     const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
-    if (outcome.result != PARAGON_OK) {
-      throw Failure("receipt, " + outcome.step + ": " +
-                    tools::DescribeResult(outcome.result, outcome.deviceError) +
-                    " (the receipt was cancelled)");
+    if (outcome.result != PARAGON_OK) Explain(outcome, state.fiscal, receipt, connection.port);
+    nlohmann::ordered_json result;
+    try {
+      result = tools::ReadReceiptResult(state.fiscal, receipt);
+    } catch (const tools::Failure& e) {
+      throw ToolError(Exit::kOther, std::string("the receipt was printed, but the printer's ") +
+                                        "number of it cannot be read: " + e.what());
+    }
+    if (*json) {
+      std::printf("%s\n", result.dump().c_str());
+    } else {
+      std::printf("%s\n", tools::ReceiptResultLine(result).c_str());
     }
   });
 }

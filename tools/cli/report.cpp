@@ -25,7 +25,7 @@ void ParseDate(const std::string& text, uint8_t& year, uint8_t& month, uint8_t& 
   int y, m, d;
   char tail;
   if (std::sscanf(text.c_str(), "%d-%d-%d%c", &y, &m, &d, &tail) != 3 || y < 2000 || y > 2099) {
-    throw Failure("\"" + text + "\" is no date of the form 2024-05-31 (2000-2099)");
+    throw ToolError(Exit::kUsage, "\"" + text + "\" is no date of the form 2024-05-31 (2000-2099)");
   }
   year = uint8_t(y - 2000);
   month = uint8_t(m);
@@ -38,7 +38,9 @@ ResultCode PrintReport(const ReportOptions& o) {
     return LBDAYREP(&args);
   }
   if (o.kind == "periodic") {
-    if (o.from.empty() || o.to.empty()) throw Failure("report periodic: --from and --to");
+    if (o.from.empty() || o.to.empty()) {
+      throw ToolError(Exit::kUsage, "report periodic: --from and --to are needed");
+    }
     FskRepDateArgs args{};
     ParseDate(o.from, args.fromYear, args.fromMonth, args.fromDay);
     ParseDate(o.to, args.toYear, args.toMonth, args.toDay);
@@ -77,7 +79,7 @@ void AddCash(CLI::App& app, Connection& connection) {
   command->add_option("AMOUNT", *amount, "the amount, e.g. 100.00")->required();
   command->callback([&connection, direction, amount] {
     const auto units = tools::ParseDecimal(*amount, 2);
-    if (!units) throw Failure("\"" + *amount + "\" is no amount such as 100.00");
+    if (!units) throw ToolError(Exit::kUsage, "\"" + *amount + "\" is no amount such as 100.00");
     const std::string text = tools::FormatDecimal(*units, 2);
     CashMoveArgs args{};
     args.amount = {nullptr, text.c_str()};

@@ -30,7 +30,7 @@ int Number(const std::string& text) {
     if (used == text.size()) return n;
   } catch (const std::exception&) {
   }
-  throw Failure("\"" + text + "\" is no number");
+  throw ToolError(Exit::kUsage, "\"" + text + "\" is no number");
 }
 
 const char* Or(const char* text) {
@@ -103,7 +103,7 @@ ResultCode StatusRequest(int selector) {
       return result;
     }
     default:
-      throw Failure("#s: selector 0, 22, 23, 24 or 27");
+      throw ToolError(Exit::kUsage, "#s: selector 0, 22, 23, 24 or 27");
   }
 }
 
@@ -178,10 +178,14 @@ void AddSend(CLI::App& app, Connection& connection) {
   command->add_option("FIELDS", *fields, "the command's fields");
   command->callback([&connection, code, fields] {
     const auto it = Codes().find(*code);
-    if (it == Codes().end()) throw Failure("send: unknown code " + *code + "; known:" + Known());
-    if (fields->size() != it->second.fields)
-      throw Failure(std::string("send: usage ") + it->second.usage);
-    Session session(connection);
+    if (it == Codes().end()) {
+      throw ToolError(Exit::kUsage, "send: unknown code " + *code + "; known:" + Known());
+    }
+    if (fields->size() != it->second.fields) {
+      throw ToolError(Exit::kUsage, std::string("send: usage ") + it->second.usage);
+    }
+    // For diagnosis: the code goes out even to a printer that does not answer ENQ.
+    Session session(connection, Session::Probe::kNone);
     Check(it->second.run(*fields), *code);
     std::printf("accepted\n");
   });

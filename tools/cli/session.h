@@ -1,5 +1,6 @@
-// The connection every subcommand makes: the traffic log (when asked), the port, and the
-// failures that end the program with the printer's or the library's words.
+// The connection every subcommand makes: the traffic log (when asked), the port, a quick look
+// whether the printer answers at all, and the failures that end the program with the printer's
+// or the library's words.
 #pragma once
 
 #include <paragon/paragon.h>
@@ -7,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "exit_status.h"
 #include "outcome.h"
 
 namespace paragon::cli {
@@ -15,6 +17,7 @@ struct Connection {
   std::string port;
   int baud = 9600;
   std::string log;
+  int waitSeconds = 0;  // more waiting for a silent printer after the library's limit
 };
 
 // Gives a subcommand the options of the connection.
@@ -23,10 +26,14 @@ void AddConnectionOptions(CLI::App& command, Connection& connection);
 using tools::Check;
 using tools::Failure;
 
-// Opened for one subcommand; closes the port (and so the log) when it goes.
+// Opened for one subcommand; closes the port (and so the log) when it goes. A port that cannot
+// be opened throws ToolError kPortOpen with the reason; unless told otherwise, a printer that
+// does not answer a status query within about two seconds throws kNoAnswer before any long
+// command is sent.
 class Session {
  public:
-  explicit Session(const Connection& connection);
+  enum class Probe { kAnswering, kNone };
+  explicit Session(const Connection& connection, Probe probe = Probe::kAnswering);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

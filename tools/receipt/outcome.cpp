@@ -94,7 +94,7 @@ std::string DescribeResult(ResultCode result, int32_t deviceError) {
 
 void Check(ResultCode result, const std::string& what) {
   if (result == PARAGON_OK) return;
-  throw Failure(what + ": " + DescribeResult(result, GetDeviceError()));
+  throw Failure(what + ": " + DescribeResult(result, GetDeviceError()), result);
 }
 
 }  // namespace paragon::tools

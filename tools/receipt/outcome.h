@@ -9,10 +9,16 @@
 
 namespace paragon::tools {
 
-// A call the printer or the library refused, in words for the user.
+// A call the printer or the library refused, in words for the user, with the library's result
+// where one caused it (PARAGON_OK otherwise), so that a tool can tell the kinds apart.
 class Failure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Failure(const std::string& what, ResultCode result = PARAGON_OK)
+      : std::runtime_error(what), result_(result) {}
+  ResultCode result() const { return result_; }
+
+ private:
+  ResultCode result_;
 };
 
 // Throws a Failure "what: meaning" when result is not PARAGON_OK (GetDeviceError read now).

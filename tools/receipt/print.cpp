@@ -97,7 +97,9 @@ PrintOutcome PrintReceipt(const Receipt& receipt) {
   }
   if (outcome.result == PARAGON_OK) return {};
   outcome.deviceError = GetDeviceError();  // before the cancel's exchange clears it
-  (void)LBTREXITCAN(nullptr, nullptr);
+  outcome.cancelTried = true;
+  outcome.cancelResult = LBTREXITCAN(nullptr, nullptr);
+  outcome.cancelDeviceError = GetDeviceError();
   return outcome;
 }
 

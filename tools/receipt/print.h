@@ -14,10 +14,15 @@ struct PrintOutcome {
   ResultCode result = PARAGON_OK;
   std::string step;         // what was being done when it failed, e.g. "line 2"
   int32_t deviceError = 0;  // GetDeviceError right after the failure
+  // A receipt that failed after it was opened is cancelled; whether the printer took the cancel.
+  bool cancelTried = false;
+  ResultCode cancelResult = PARAGON_OK;
+  int32_t cancelDeviceError = 0;
 };
 
 // A receipt that fails after it was opened is cancelled, so the printer is left ready for the
-// next one; the outcome is the first failure's. Throws TextError for a text the printer's code
+// next one; the outcome is the first failure's, with the cancel's own result beside it (a
+// cancel can fail too: paper out, a silent printer). Throws TextError for a text the printer's code
 // page cannot hold, before anything is sent.
 PrintOutcome PrintReceipt(const Receipt& receipt);
 

@@ -11,10 +11,63 @@ namespace paragon::tools {
 
 namespace {
 
-// The meaning of the status bytes that lead the fiscal status reply.
-constexpr const char* kStatusBytes[8] = {"fiscal_mode",        "receipt_open", "blocking_fault",
-                                         "daily_report_due",   "error_mode",   "last_error",
-                                         "operator_logged_in", "receipt_lines"};
+// The eight status bytes that lead the fiscal status reply, by position.
+enum StatusByte {
+  kFiscalMode,
+  kReceiptOpen,
+  kBlockingFault,
+  kReportDue,
+  kErrorMode,
+  kLastError,
+  kOperator,
+  kReceiptLines
+};
+// Where the flag bits sit in PrinterState.
+constexpr int kEnqBit3 = 0, kEnqBit2 = 1, kEnqBit1 = 2, kEnqBit0 = 3;  // cashRegister[]
+constexpr int kDleBit2 = 0, kDleBit1 = 1, kDleBit0 = 2;                // printer[]
+
+struct Rule {
+  ConditionInfo info;
+  bool (*present)(const PrinterState&);
+};
+
+// Unknown bits block: a printer that reports something nobody here can read is not called ready.
+const Rule kRules[] = {
+    {{"offline", "no answer to ENQ, DLE or the status request",
+      "the printer does not answer: switched off, cable out, wrong port or speed", true},
+     [](const PrinterState&) { return false; }},  // a state that was read came from an answer
+    {{"paper_out", "DLE bit 1", "the paper has run out: documents are refused until a new roll",
+      true},
+     [](const PrinterState& s) { return s.printer[kDleBit1] != 0; }},
+    {{"blocking_fault", "status request, byte 3", "the printer reports a fault that stops sales",
+      true},
+     [](const PrinterState& s) { return s.fiscal.bytes[kBlockingFault] != 0; }},
+    {{"receipt_open", "ENQ bit 3, status request byte 2",
+      "a receipt is open; left over outside a job it blocks the next one (`paragon recover`)",
+      true},
+     [](const PrinterState& s) {
+       return s.cashRegister[kEnqBit3] != 0 || s.fiscal.bytes[kReceiptOpen] != 0;
+     }},
+    {{"printer_bit0", "DLE bit 0", "set; a meaning this project does not know", true},
+     [](const PrinterState& s) { return s.printer[kDleBit0] != 0; }},
+    {{"printer_bit2", "DLE bit 2", "set; a meaning this project does not know", true},
+     [](const PrinterState& s) { return s.printer[kDleBit2] != 0; }},
+    {{"cash_register_bit0", "ENQ bit 0", "set; a meaning this project does not know", true},
+     [](const PrinterState& s) { return s.cashRegister[kEnqBit0] != 0; }},
+    {{"daily_report_due", "status request, byte 4",
+      "sales since the last daily report: the day is to be closed with one", false},
+     [](const PrinterState& s) { return s.fiscal.bytes[kReportDue] != 0; }},
+    {{"not_fiscal", "status request, byte 1 is 0",
+      "the printer is not in fiscal mode: its receipts are no fiscal documents", false},
+     [](const PrinterState& s) { return s.fiscal.bytes[kFiscalMode] == 0; }},
+    {{"operator_logged_in", "ENQ bit 1, status request byte 7", "an operator is logged in", false},
+     [](const PrinterState& s) {
+       return s.cashRegister[kEnqBit1] != 0 || s.fiscal.bytes[kOperator] != 0;
+     }},
+    {{"last_command_refused", "ENQ bit 2 is 0",
+      "the printer refused the last command before the status was read", false},
+     [](const PrinterState& s) { return s.cashRegister[kEnqBit2] == 0; }},
+};
 
 std::string Text(const char* text) {
   return text ? text : "";
@@ -51,7 +104,39 @@ char Letter(size_t i) {
   return char('A' + i);
 }
 
+const char* YesNo(bool flag) {
+  return flag ? "yes" : "no";
+}
+
 }  // namespace
+
+const std::vector<ConditionInfo>& KnownConditions() {
+  static const std::vector<ConditionInfo> known = [] {
+    std::vector<ConditionInfo> out;
+    for (const Rule& rule : kRules) out.push_back(rule.info);
+    return out;
+  }();
+  return known;
+}
+
+Health Assess(const PrinterState& state) {
+  Health health;
+  health.ready = true;
+  for (const Rule& rule : kRules) {
+    if (!rule.present(state)) continue;
+    health.conditions.push_back(rule.info.name);
+    if (rule.info.blocks) health.ready = false;
+  }
+  return health;
+}
+
+Health Offline() {
+  return {false, {"offline"}};
+}
+
+nlohmann::ordered_json HealthObject(const Health& health) {
+  return {{"ready", health.ready}, {"conditions", health.conditions}};
+}
 
 FiscalStatus ReadFiscalStatus() {
   StatusRecord record;
@@ -68,27 +153,42 @@ PrinterState ReadState() {
   Check(GetStatus_CashRegister(&cr), "cash-register status");
   PrinterStatus pr;
   Check(GetStatus_Printer(&pr), "printer status");
-  state.cashRegister[0] = cr.Bit3;
-  state.cashRegister[1] = cr.Bit2;
-  state.cashRegister[2] = cr.Bit1;
-  state.cashRegister[3] = cr.Bit0;
-  state.printer[0] = pr.Bit2;
-  state.printer[1] = pr.Bit1;
-  state.printer[2] = pr.Bit0;
+  state.cashRegister[kEnqBit3] = cr.Bit3;
+  state.cashRegister[kEnqBit2] = cr.Bit2;
+  state.cashRegister[kEnqBit1] = cr.Bit1;
+  state.cashRegister[kEnqBit0] = cr.Bit0;
+  state.printer[kDleBit2] = pr.Bit2;
+  state.printer[kDleBit1] = pr.Bit1;
+  state.printer[kDleBit0] = pr.Bit0;
   state.fiscal = ReadFiscalStatus();
   return state;
 }
 
 std::string StateLines(const PrinterState& s) {
   std::ostringstream out;
-  const auto yes = [](int bit) { return bit ? "yes" : "no"; };
-  out << "cash register: receipt open " << yes(s.cashRegister[0]) << ", last command accepted "
-      << yes(s.cashRegister[1]) << ", operator logged in " << yes(s.cashRegister[2]) << ", bit 0 "
-      << s.cashRegister[3] << "\n";
-  out << "printer: bits 2-0 " << s.printer[0] << s.printer[1] << s.printer[2] << "\n";
+  const Health health = Assess(s);
+  out << (health.ready ? "ready" : "NOT READY") << "\n";
+  for (const std::string& name : health.conditions) {
+    for (const ConditionInfo& c : KnownConditions()) {
+      if (name == c.name) out << "  " << c.name << ": " << c.meaning << " (" << c.source << ")\n";
+    }
+  }
+  const int* cr = s.cashRegister;
+  out << "cash register: receipt open " << YesNo(cr[kEnqBit3]) << ", last command accepted "
+      << YesNo(cr[kEnqBit2]) << ", operator logged in " << YesNo(cr[kEnqBit1]) << ", bit 0 "
+      << YesNo(cr[kEnqBit0]) << "\n";
+  out << "printer: paper out " << YesNo(s.printer[kDleBit1]) << ", bit 2 "
+      << YesNo(s.printer[kDleBit2]) << ", bit 0 " << YesNo(s.printer[kDleBit0]) << "\n";
   const FiscalStatus& f = s.fiscal;
-  out << "fiscal status (" << (f.newGeneration ? "newer" : "older") << " printer):\n";
-  for (int i = 0; i < 8; ++i) out << "  " << kStatusBytes[i] << ": " << int(f.bytes[i]) << "\n";
+  out << "fiscal status (" << (f.newGeneration ? "newer" : "older") << " printer):\n"
+      << "  fiscal mode: " << YesNo(f.bytes[kFiscalMode]) << "\n"
+      << "  receipt open: " << YesNo(f.bytes[kReceiptOpen]) << "\n"
+      << "  blocking fault: " << YesNo(f.bytes[kBlockingFault]) << "\n"
+      << "  daily report due: " << YesNo(f.bytes[kReportDue]) << "\n"
+      << "  error mode: " << int(f.bytes[kErrorMode]) << "\n"
+      << "  last error: " << int(f.bytes[kLastError]) << "\n"
+      << "  operator logged in: " << YesNo(f.bytes[kOperator]) << "\n"
+      << "  lines in the receipt: " << int(f.bytes[kReceiptLines]) << "\n";
   out << "  VAT rates:";
   for (size_t i = 0; i < f.rates.size(); ++i) {
     out << " " << Letter(i) << " " << (f.rates[i].empty() ? "-" : f.rates[i]);
@@ -102,15 +202,24 @@ std::string StateLines(const PrinterState& s) {
 
 nlohmann::ordered_json StateObject(const PrinterState& s) {
   using Json = nlohmann::ordered_json;
-  Json cashRegister = {{"receipt_open", bool(s.cashRegister[0])},
-                       {"last_command_accepted", bool(s.cashRegister[1])},
-                       {"operator_logged_in", bool(s.cashRegister[2])},
-                       {"bit0", bool(s.cashRegister[3])}};
-  Json printer = {
-      {"bit2", bool(s.printer[0])}, {"bit1", bool(s.printer[1])}, {"bit0", bool(s.printer[2])}};
+  const int* cr = s.cashRegister;
+  Json cashRegister = {{"receipt_open", cr[kEnqBit3] != 0},
+                       {"last_command_accepted", cr[kEnqBit2] != 0},
+                       {"operator_logged_in", cr[kEnqBit1] != 0},
+                       {"bit0", cr[kEnqBit0] != 0}};
+  Json printer = {{"paper_out", s.printer[kDleBit1] != 0},
+                  {"bit2", s.printer[kDleBit2] != 0},
+                  {"bit0", s.printer[kDleBit0] != 0}};
   const FiscalStatus& f = s.fiscal;
-  Json fiscal = {{"generation", f.newGeneration ? "newer" : "older"}};
-  for (int i = 0; i < 8; ++i) fiscal[kStatusBytes[i]] = f.bytes[i];
+  Json fiscal = {{"generation", f.newGeneration ? "newer" : "older"},
+                 {"fiscal_mode", f.bytes[kFiscalMode] != 0},
+                 {"receipt_open", f.bytes[kReceiptOpen] != 0},
+                 {"blocking_fault", f.bytes[kBlockingFault] != 0},
+                 {"daily_report_due", f.bytes[kReportDue] != 0},
+                 {"error_mode", int(f.bytes[kErrorMode])},
+                 {"last_error", int(f.bytes[kLastError])},
+                 {"operator_logged_in", f.bytes[kOperator] != 0},
+                 {"receipt_lines", int(f.bytes[kReceiptLines])}};
   Json rates = Json::object(), totals = Json::object();
   for (size_t i = 0; i < f.rates.size(); ++i) {
     rates[std::string(1, Letter(i))] = f.rates[i].empty() ? Json() : Json(f.rates[i]);
@@ -121,7 +230,11 @@ nlohmann::ordered_json StateObject(const PrinterState& s) {
   fiscal["last_receipt"] = f.lastReceipt;
   fiscal["drawer"] = f.drawer;
   fiscal["serial_number"] = f.serial;
-  return {{"cash_register", cashRegister}, {"printer", printer}, {"fiscal", fiscal}};
+  Json out = HealthObject(Assess(s));
+  out["cash_register"] = cashRegister;
+  out["printer"] = printer;
+  out["fiscal"] = fiscal;
+  return out;
 }
 
 std::string StateJson(const PrinterState& s) {

@@ -1,6 +1,7 @@
 // The printer's state as the three status sources give it: the cash register (ENQ), the printer
-// (DLE) and the fiscal status request, read once and shown as lines or as JSON. Shared by the
-// command-line tool and the print agent.
+// (DLE) and the fiscal status request, read once; and the one judgement of it every tool shows:
+// whether the printer is ready, and the named conditions it is in (README.md in this folder has
+// the table). Shared by the command-line tool and the print agent.
 #pragma once
 
 #include <paragon/paragon.h>
@@ -28,6 +29,28 @@ struct PrinterState {
   FiscalStatus fiscal;
 };
 
+// A condition the printer can be in: its name in every tool's output, where it comes from, what
+// it means, and whether it keeps the printer from being ready.
+struct ConditionInfo {
+  const char* name;
+  const char* source;
+  const char* meaning;
+  bool blocks;
+};
+
+// Every condition the project knows, in the order the tools list them.
+const std::vector<ConditionInfo>& KnownConditions();
+
+// The judgement: ready when the printer answered and no condition that blocks is present.
+struct Health {
+  bool ready = false;
+  std::vector<std::string> conditions;  // names, in the order of KnownConditions
+};
+
+Health Assess(const PrinterState& state);
+Health Offline();  // the printer did not answer the status queries
+nlohmann::ordered_json HealthObject(const Health& health);  // {"ready":..., "conditions":[...]}
+
 // Throws Failure when a query fails.
 PrinterState ReadState();
 FiscalStatus ReadFiscalStatus();
@@ -52,6 +75,7 @@ void VisitOldStatus(const OldStatusRecord& record, uint8_t k, F&& f) {
   }
 }
 
+// The readiness first, then each source: flags as yes/no and booleans, counts as numbers.
 std::string StateLines(const PrinterState& state);
 nlohmann::ordered_json StateObject(const PrinterState& state);
 std::string StateJson(const PrinterState& state);  // StateObject, indented, with a newline

@@ -1,0 +1,32 @@
+#include "exit_status.h"
+
+#include "outcome.h"
+
+namespace paragon::cli {
+
+Exit KindOf(ResultCode result) {
+  switch (result) {
+    case PARAGON_ERR_PORT_OPEN:
+      return Exit::kPortOpen;
+    case PARAGON_ERR_NO_ANSWER:
+    case PARAGON_ERR_INCOMPLETE:
+    case PARAGON_ERR_RESEND:
+    case PARAGON_ERR_PORT_READ:
+      return Exit::kNoAnswer;
+    case PARAGON_ERR_DEVICE:
+    case PARAGON_ERR_NOT_CONFIRMED:
+      return Exit::kRefused;
+    default:
+      return Exit::kOther;
+  }
+}
+
+int ExitStatusOf(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const ToolError*>(&e)) return int(own->kind());
+  if (const auto* failure = dynamic_cast<const tools::Failure*>(&e)) {
+    return int(KindOf(failure->result()));
+  }
+  return int(Exit::kOther);
+}
+
+}  // namespace paragon::cli

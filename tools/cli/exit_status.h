@@ -1,0 +1,39 @@
+// The exit status by the kind of failure, so that a script can tell a missing port from a
+// silent printer, a refusal and a receipt whose outcome nobody knows.
+#pragma once
+
+#include <paragon/paragon.h>
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace paragon::cli {
+
+enum class Exit : int {
+  kDone = 0,
+  kOther = 1,
+  kUsage = 2,     // the command line is malformed
+  kPortOpen = 3,  // the port cannot be opened
+  kNoAnswer = 4,  // the printer does not answer
+  kRefused = 5,   // the printer refused, or is not ready for the job
+  kUnknown = 6,   // the printer got the job, but whether it was carried out is unknown
+};
+
+// A failure of the tool's own, with its kind.
+class ToolError : public std::runtime_error {
+ public:
+  ToolError(Exit kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  Exit kind() const { return kind_; }
+
+ private:
+  Exit kind_;
+};
+
+// The kind of a library result: a refusal, a silence, or anything else.
+Exit KindOf(ResultCode result);
+
+// The exit status for what ended the program.
+int ExitStatusOf(const std::exception& e);
+
+}  // namespace paragon::cli
