@@ -17,8 +17,8 @@ struct PrintOutcome {
 };
 
 // A receipt that fails after it was opened is cancelled, so the printer is left ready for the
-// next one; the outcome is the first failure's. Throws TextError for a text the printer's code
-// page cannot hold, before anything is sent.
+// next one; the outcome is the first failure's. The receipt has been checked (CheckReceipt),
+// so its texts are in the printer's bytes.
 PrintOutcome PrintReceipt(const Receipt& receipt);
 
 }  // namespace paragon::tools
