@@ -114,11 +114,12 @@ class CliTest(unittest.TestCase):
         self.assertIn("Karta", self.printer.paper())
 
     def test_refused_receipt_gives_the_polish_text_and_is_cancelled(self):
-        # D has no rate on a fresh printer: the printer refuses the line with its error 18.
+        # The printer refuses the second line with its error 18, though its rate is defined.
+        self.printer.console("fail $l 18")
         receipt = {"lines": [{"name": "Chleb", "quantity": "1", "price": "4.50", "vat": "A"},
-                             {"name": "Sól", "quantity": "1", "price": "1.00", "vat": "D"}]}
+                             {"name": "Sól", "quantity": "1", "price": "1.00", "vat": "B"}]}
         error = self.refused("receipt", "-", stdin=json.dumps(receipt), status=5)
-        self.assertIn("line 2", error)
+        self.assertIn("line 1", error)
         self.assertIn("error 18: Błędne oznaczenie stawki PTU", error)
         self.assertIn("the receipt was cancelled", error)
         self.assertFalse(json.loads(self.ok("status", "--json"))["cash_register"]["receipt_open"])
@@ -142,6 +143,26 @@ class CliTest(unittest.TestCase):
         self.assertIn("done: no receipt was open, nothing to cancel", said)
         self.assertTrue(said.endswith("now: ready\n"))
         self.assertEqual(self.printer.paper().count("PARAGON ANULOWANY"), 1)
+
+    def test_what_the_printer_would_refuse_is_refused_before_the_receipt_opens(self):
+        # (the line, where the refusal points) each one past the printer's limit
+        cases = [({"name": "N" * 41}, "lines[0].name"),
+                 ({"name": "Cola \U0001F600"}, "U+1F600"),
+                 ({"vat": "D"}, "lines[0].vat: the printer has no rate for D"),
+                 ({"quantity": "2", "price": "500000.00"}, "lines[0]: quantity x price")]
+        for change, where in cases:
+            with self.subTest(where):
+                line = dict({"name": "X", "quantity": "1", "price": "1.00", "vat": "A"}, **change)
+                error = self.refused("receipt", "-", stdin=json.dumps({"lines": [line]}))
+                self.assertIn(where, error)
+        self.assertNotIn("PARAGON", self.printer.paper(), "nothing printed, nothing cancelled")
+
+    def test_receipt_says_how_its_texts_print(self):
+        receipt = {"lines": [{"name": "Kid\u2019s cola", "quantity": "1", "price": "4.50",
+                              "vat": "A"}]}
+        self.assertIn("line 1 prints as \"Kid's cola\"\n",
+                      self.ok("receipt", "-", stdin=json.dumps(receipt)))
+        self.assertIn("Kid's cola", self.printer.paper())
 
     def test_malformed_receipts_are_refused_before_printing(self):
         cases = [("{", "not valid JSON"),

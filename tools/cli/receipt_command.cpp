@@ -1,10 +1,12 @@
-// `receipt FILE`: a receipt described in JSON (see README.md), printed, and the printer's word
-// on it: its number, total and change; or what went wrong and in what state the printer is.
+// `receipt FILE`: a receipt described in JSON (see README.md), checked against the printer's
+// limits, printed, and the printer's word on it: its number, total and change; or what went
+// wrong and in what state the printer is.
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "check.h"
 #include "commands.h"
 #include "decimal.h"
 #include "outcome.h"
@@ -84,6 +86,21 @@ int64_t DaySales(const tools::FiscalStatus& status) {
                             "), but no receipt is open");
 }
 
+// Texts the printer's characters cannot hold as they are print in a plain form: say which.
+void SayHowTextsPrint(const tools::Receipt& receipt) {
+  for (size_t i = 0; i < receipt.lines.size(); ++i) {
+    if (receipt.lines[i].printed.printed != receipt.lines[i].name) {
+      std::printf("line %zu prints as \"%s\"\n", i + 1, receipt.lines[i].printed.printed.c_str());
+    }
+  }
+  for (size_t i = 0; i < receipt.payments.size(); ++i) {
+    if (receipt.payments[i].printed.printed != receipt.payments[i].name) {
+      std::printf("payment %zu prints as \"%s\"\n", i + 1,
+                  receipt.payments[i].printed.printed.c_str());
+    }
+  }
+}
+
 }  // namespace
 
 void AddReceipt(CLI::App& app, Connection& connection) {
@@ -118,6 +135,14 @@ void AddReceipt(CLI::App& app, Connection& connection) {
                           (Has(health, "receipt_open") ? "; a receipt is open at the printer: " +
                                                              RecoverHint(connection.port)
                                                        : ""));
+    }
+    // The rates as the printer has them now, before the receipt opens.
+    try {
+      tools::CheckAgainstPrinter(receipt, {state.fiscal.rates, state.fiscal.newGeneration});
+    } catch (const tools::ReceiptError& e) {
+      throw Failure(*file + ": " + e.what());
+    }
+    if (!*json) SayHowTextsPrint(receipt);
     }
     const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
     if (outcome.result != PARAGON_OK) Explain(outcome, state.fiscal, receipt, connection.port);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "decimal.h"
-#include "text.h"
 
 namespace paragon::tools {
 
@@ -13,23 +12,13 @@ AmountArg Amount(const std::string& text) {
   return {nullptr, text.c_str()};
 }
 
-// Every text the printer receives, converted before the first command goes out.
-struct PrinterTexts {
-  explicit PrinterTexts(const Receipt& receipt) {
-    for (const SaleLine& line : receipt.lines) names.push_back(ToPrinterText(line.name));
-    for (const Payment& payment : receipt.payments) forms.push_back(ToPrinterText(payment.name));
-  }
-  std::vector<std::string> names;
-  std::vector<std::string> forms;
-};
-
-ResultCode PrintLine(const SaleLine& line, size_t index, const std::string& name) {
+ResultCode PrintLine(const SaleLine& line, size_t index) {
   const std::string quantity = FormatDecimal(line.quantity, 3);
   const std::string price = FormatDecimal(line.price, 2);
   const std::string gross = FormatDecimal(Gross(line), 2);
   SaleLineArgs args{};
   args.lineNo = uint8_t(index + 1);
-  args.name = name.c_str();
+  args.name = line.printed.bytes.c_str();
   args.quantity = Amount(quantity);
   args.vatLetter = line.vat;
   args.price = Amount(price);
@@ -50,7 +39,7 @@ ResultCode EndInCash(const Receipt& receipt) {
 }
 
 // With payment forms: the extended end, the cash handed over beside them.
-ResultCode EndWithForms(const Receipt& receipt, const PrinterTexts& texts) {
+ResultCode EndWithForms(const Receipt& receipt) {
   const int64_t total = Total(receipt);
   const std::string totalText = FormatDecimal(total, 2);
   const std::string cash =
@@ -60,7 +49,7 @@ ResultCode EndWithForms(const Receipt& receipt, const PrinterTexts& texts) {
   std::vector<std::string> amountTexts;
   for (size_t i = 0; i < receipt.payments.size(); ++i) {
     types.push_back(uint8_t(receipt.payments[i].form));
-    names.push_back(texts.forms[i].c_str());
+    names.push_back(receipt.payments[i].printed.bytes.c_str());
     amountTexts.push_back(FormatDecimal(receipt.payments[i].amount, 2));
   }
   std::vector<AmountArg> amounts;
@@ -82,17 +71,15 @@ ResultCode EndWithForms(const Receipt& receipt, const PrinterTexts& texts) {
 }  // namespace
 
 PrintOutcome PrintReceipt(const Receipt& receipt) {
-  const PrinterTexts texts(receipt);
   if (ResultCode r = LBTRSHDR(int32_t(receipt.lines.size())); r != PARAGON_OK) {
     return {r, "opening the receipt", GetDeviceError()};
   }
   PrintOutcome outcome;
   for (size_t i = 0; i < receipt.lines.size() && outcome.result == PARAGON_OK; ++i) {
-    outcome = {PrintLine(receipt.lines[i], i, texts.names[i]), "line " + std::to_string(i + 1)};
+    outcome = {PrintLine(receipt.lines[i], i), "line " + std::to_string(i + 1)};
   }
   if (outcome.result == PARAGON_OK) {
-    const ResultCode r =
-        receipt.payments.empty() ? EndInCash(receipt) : EndWithForms(receipt, texts);
+    const ResultCode r = receipt.payments.empty() ? EndInCash(receipt) : EndWithForms(receipt);
     outcome = {r, "ending the receipt"};
   }
   if (outcome.result == PARAGON_OK) return {};

@@ -22,8 +22,8 @@ struct PrintOutcome {
 
 // A receipt that fails after it was opened is cancelled, so the printer is left ready for the
 // next one; the outcome is the first failure's, with the cancel's own result beside it (a
-// cancel can fail too: paper out, a silent printer). Throws TextError for a text the printer's code
-// page cannot hold, before anything is sent.
+// cancel can fail too: paper out, a silent printer). The receipt has been checked
+// (CheckReceipt), so its texts are in the printer's bytes.
 PrintOutcome PrintReceipt(const Receipt& receipt);
 
 }  // namespace paragon::tools

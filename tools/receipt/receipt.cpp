@@ -1,7 +1,9 @@
 #include "receipt.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "check.h"
 #include "decimal.h"
 
 namespace paragon::tools {
@@ -9,10 +11,6 @@ namespace paragon::tools {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr int64_t kMaxQuantity = 99999999;  // thousandths
-constexpr int64_t kMaxPrice = 99999999;     // hundredths
-constexpr size_t kMaxLines = 80;            // what the receipt's header can announce
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
   throw ReceiptError(where + ": " + what);
@@ -39,23 +37,26 @@ int64_t Decimal(const Json& value, int decimals, const std::string& where) {
   return *units;
 }
 
+// A misspelt field would otherwise be left out of the receipt without a word.
+void OnlyKnown(const Json& object, std::initializer_list<std::string_view> known,
+               const std::string& where) {
+  for (const auto& [key, value] : object.items()) {
+    if (std::find(known.begin(), known.end(), key) == known.end()) {
+      Fail(where + "." + key, "is not a field here");
+    }
+  }
+}
+
 SaleLine Line(const Json& line, const std::string& where) {
   if (!line.is_object()) Fail(where, "must be an object");
   SaleLine out;
   out.name = Text(Field(line, "name", where), where + ".name");
-  if (out.name.empty()) Fail(where + ".name", "is empty");
   out.quantity = Decimal(Field(line, "quantity", where), 3, where + ".quantity");
   out.price = Decimal(Field(line, "price", where), 2, where + ".price");
-  // The printer's own limits; they also keep quantity x price far from overflow.
-  if (out.quantity == 0 || out.quantity > kMaxQuantity) {
-    Fail(where + ".quantity", "must be above 0 and at most 99999.999");
-  }
-  if (out.price == 0 || out.price > kMaxPrice) {
-    Fail(where + ".price", "must be above 0 and at most 999999.99");
-  }
   const std::string vat = Text(Field(line, "vat", where), where + ".vat");
   if (vat.size() != 1 || vat[0] < 'A' || vat[0] > 'G') Fail(where + ".vat", "must be A to G");
   out.vat = vat[0];
+  OnlyKnown(line, {"name", "quantity", "price", "vat"}, where);
   return out;
 }
 
@@ -65,8 +66,10 @@ Payment PaymentForm(const Json& payment, const std::string& where) {
   if (!form.is_number_integer() || form.get<int>() < 1 || form.get<int>() > 5) {
     Fail(where + ".form", "must be a number from 1 to 5");
   }
-  Payment out{form.get<int>(), "", Decimal(Field(payment, "amount", where), 2, where + ".amount")};
+  Payment out{
+      form.get<int>(), "", {}, Decimal(Field(payment, "amount", where), 2, where + ".amount")};
   if (payment.contains("name")) out.name = Text(payment["name"], where + ".name");
+  OnlyKnown(payment, {"form", "name", "amount"}, where);
   return out;
 }
 
@@ -78,9 +81,7 @@ Receipt ParseReceipt(std::string_view json) {
   if (!doc.is_object()) throw ReceiptError("the receipt must be a JSON object");
   Receipt receipt;
   const Json& lines = Field(doc, "lines", "receipt");
-  if (!lines.is_array() || lines.empty() || lines.size() > kMaxLines) {
-    Fail("lines", "must be an array of 1 to 80 lines");
-  }
+  if (!lines.is_array()) Fail("lines", "must be an array of sale lines");
   for (size_t i = 0; i < lines.size(); ++i) {
     receipt.lines.push_back(Line(lines[i], "lines[" + std::to_string(i) + "]"));
   }
@@ -95,10 +96,7 @@ Receipt ParseReceipt(std::string_view json) {
   for (const auto& [key, value] : doc.items()) {
     if (key != "lines" && key != "cash" && key != "payments") Fail(key, "is not a receipt field");
   }
-  // Caught here rather than by the printer, which would refuse only after the lines printed.
-  const int64_t total = Total(receipt), other = NonCash(receipt);
-  if (other > total) Fail("payments", "more than the total; change comes only out of cash");
-  if (receipt.cash && *receipt.cash + other < total) Fail("cash", "the payments fall short");
+  CheckReceipt(receipt);
   return receipt;
 }
 
@@ -110,6 +108,12 @@ int64_t Total(const Receipt& receipt) {
   int64_t total = 0;
   for (const SaleLine& line : receipt.lines) total += Gross(line);
   return total;
+}
+
+std::vector<int64_t> TotalsByLetter(const Receipt& receipt) {
+  std::vector<int64_t> totals(7, 0);
+  for (const SaleLine& line : receipt.lines) totals[size_t(line.vat - 'A')] += Gross(line);
+  return totals;
 }
 
 int64_t NonCash(const Receipt& receipt) {

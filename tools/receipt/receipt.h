@@ -16,20 +16,24 @@
 #include <string_view>
 #include <vector>
 
+#include "printer_text.h"
+
 namespace paragon::tools {
 
 struct SaleLine {
-  std::string name;  // UTF-8
-  int64_t quantity;  // thousandths
-  int64_t price;     // hundredths
-  char vat;          // 'A'-'G'
+  std::string name;     // UTF-8, as given
+  PrinterText printed;  // the name as the printer takes it (CheckReceipt)
+  int64_t quantity;     // thousandths
+  int64_t price;        // hundredths
+  char vat;             // 'A'-'G'
 };
 
 // A payment form other than cash: the printer's form type (1-5), its name and the amount.
 struct Payment {
   int form;
-  std::string name;  // UTF-8
-  int64_t amount;    // hundredths
+  std::string name;     // UTF-8, as given
+  PrinterText printed;  // the name as the printer takes it (CheckReceipt)
+  int64_t amount;       // hundredths
 };
 
 struct Receipt {
@@ -44,11 +48,14 @@ class ReceiptError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Parsed and checked against every limit that does not depend on the printer (check.h).
 Receipt ParseReceipt(std::string_view json);
 
 // A line's value: quantity times price, rounded half up to the grosz, as the printer checks it.
 int64_t Gross(const SaleLine& line);
 int64_t Total(const Receipt& receipt);
 int64_t NonCash(const Receipt& receipt);  // the sum of the payment forms
+// What the receipt adds to the day's totals of the letters A-G, in hundredths.
+std::vector<int64_t> TotalsByLetter(const Receipt& receipt);
 
 }  // namespace paragon::tools

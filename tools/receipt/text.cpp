@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "printer_text.h"
+
 namespace paragon::tools {
 
 namespace {
@@ -39,9 +41,14 @@ std::string Cp1250ToUtf8(std::string_view text) {
 }
 
 std::string ToPrinterText(std::string_view utf8) {
-  std::string text = Utf8ToCp1250(utf8);
-  DfWin2Maz(text.data());  // in place, one byte for one
-  return text;
+  std::string out;
+  for (size_t start = 0;;) {
+    const size_t end = utf8.find('\n', start);
+    out += ToPrinter(utf8.substr(start, end - start)).bytes;
+    if (end == std::string_view::npos) return out;
+    out += '\n';
+    start = end + 1;
+  }
 }
 
 }  // namespace paragon::tools

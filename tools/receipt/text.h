@@ -1,5 +1,5 @@
 // Texts between the terminal (UTF-8), the library's messages (CP1250) and the paper (the
-// printer's code page, reached through the library's own CP1250 conversion).
+// printer's code page, printer_text.h).
 #pragma once
 
 #include <stdexcept>
@@ -17,7 +17,7 @@ class TextError : public std::runtime_error {
 std::string Utf8ToCp1250(std::string_view text);
 std::string Cp1250ToUtf8(std::string_view text);
 
-// UTF-8 in, the printer's code page out.
+// UTF-8 in, the printer's code page out (printer_text.h), line breaks kept. Throws TextError.
 std::string ToPrinterText(std::string_view utf8);
 
 }  // namespace paragon::tools
