@@ -143,7 +143,6 @@ void AddReceipt(CLI::App& app, Connection& connection) {
       throw Failure(*file + ": " + e.what());
     }
     if (!*json) SayHowTextsPrint(receipt);
-    }
     const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
     if (outcome.result != PARAGON_OK) Explain(outcome, state.fiscal, receipt, connection.port);
     nlohmann::ordered_json result;
