@@ -1,6 +1,6 @@
 # The exported names come from one list, src/exports/exports.tsv. From it we generate the Linux
 # version script and the Windows module-definition file, so nothing else can be exported.
-set(PARAGON_EXPORT_LIST ${CMAKE_SOURCE_DIR}/src/exports/exports.tsv)
+set(PARAGON_EXPORT_LIST ${PROJECT_SOURCE_DIR}/src/exports/exports.tsv)
 
 # The rows that are built (a row commented out with # is not): the names in `out_names`, and per
 # name the variables entry_<name> (the entry point it shares), conv_<name>, returns_<name>,

@@ -4,13 +4,14 @@
 # roll the printer produced and the traffic log the library wrote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh --linux
+scripts/install-deps.sh --demo
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux --target paragon paragon-vprinter paragon-demo
+# A build of its own without the tests, which need more packages than the demo does.
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target paragon paragon-vprinter paragon-demo
 
 work=$(mktemp -d)
-printer=build/linux/tools/vprinter/paragon-vprinter
+printer=build/demo/tools/vprinter/paragon-vprinter
 "$printer" --link "$work/printer" --paper "$work/paper.txt" >"$work/vprinter.out" 2>&1 &
 vprinter=$!
 trap 'kill $vprinter 2>/dev/null || true; wait $vprinter 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -21,7 +22,7 @@ done
 [ -e "$work/printer" ] || { echo "the virtual printer did not start:"; cat "$work/vprinter.out"; exit 1; }
 
 status=0
-build/linux/tools/demo/paragon-demo "$work/printer" "$work/traffic.log" || status=$?
+build/demo/tools/demo/paragon-demo "$work/printer" "$work/traffic.log" || status=$?
 
 kill "$vprinter"
 wait "$vprinter" 2>/dev/null || true

@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when any is missing: the Linux
-# toolchain and test libraries, and for the Windows DLLs the mingw-w64 cross compilers (32- and
-# 64-bit), the GoogleTest sources they build, and Wine to run the Windows tests: 64-bit Wine
-# always, 32-bit Wine (wine32:i386) for machines that can run 32-bit programs. It installs on
-# any machine; whether it runs is found out by the tests. The print agent needs cpp-httplib and
-# SQLite, and its status page is checked in Debian's chromium.
-#   install-deps.sh           everything
-#   install-deps.sh --linux   only what the Linux library, its tools and its tests need
+# Installs the Debian packages that are missing for a job, refreshing the package lists once
+# when anything is to be installed (the caller need not refresh them).
+#   install-deps.sh            everything scripts/test.sh runs: the Linux build and its tests, the
+#                              agent's page in Debian's chromium, the sanitizer builds by clang,
+#                              the fuzz targets, valgrind, the benchmarks, and for the Windows
+#                              DLLs the mingw-w64 cross compilers (32- and 64-bit), the
+#                              GoogleTest sources they build and Wine: 64-bit Wine always, 32-bit
+#                              Wine (wine32:i386) for machines that can run 32-bit programs (it
+#                              installs on any machine; whether it runs the tests find out)
+#   install-deps.sh --linux    the Linux library, its tools and their tests (ctest --preset
+#                              linux; the page test is skipped without a browser)
+#   install-deps.sh --demo     what scripts/demo.sh builds: the library and the tools
+#   install-deps.sh --package  the Debian package's build (cpack) and scripts/check-package.sh
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev binutils
-          clang libclang-rt-14-dev python3 libcli11-dev nlohmann-json3-dev pkgconf valgrind
-          libcpp-httplib-dev libsqlite3-dev chromium)
-windows=1
-[ "${1:-}" = "--linux" ] && windows=0
-[ $windows -eq 1 ] && packages+=(googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64
-                                 wine wine64 wine32:i386)
+# The library and the tools (the agent's HTTP, journal and JSON, the tool's options, the
+# reference pages made by Python).
+demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
+      libsqlite3-dev)
+# Their tests: GoogleTest, the export table (binutils), the man pages, the units' check.
+linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd)
+package=("${demo[@]}" help2man dpkg-dev debootstrap)
+everything=("${linux[@]}" chromium clang libclang-rt-14-dev valgrind libbenchmark-dev
+            googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
+
+case "${1:-}" in
+  "") packages=("${everything[@]}") ;;
+  --linux) packages=("${linux[@]}") ;;
+  --demo) packages=("${demo[@]}") ;;
+  --package) packages=("${package[@]}") ;;
+  *) echo "usage: $0 [--linux|--demo|--package]" >&2; exit 2 ;;
+esac
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-# 32-bit Wine comes from the i386 architecture.
-if [ $windows -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "adding the i386 architecture"
-  $sudo dpkg --add-architecture i386
-fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,7 +41,12 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# 32-bit Wine comes from the i386 architecture, whose package lists the refresh below brings.
+if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "adding the i386 architecture"
+  $sudo dpkg --add-architecture i386
+fi
+
 echo "installing: ${missing[*]}"
-# A new architecture's package lists only come with an update; so do current versions.
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"

@@ -31,7 +31,7 @@ echo "=== valgrind ==="
 scripts/valgrind.sh
 
 echo "=== plain Release build ==="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARAGON_WERROR=ON >/dev/null
 cmake --build build/release
 
 echo "=== done ==="

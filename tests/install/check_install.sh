@@ -1,31 +1,88 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and builds a small consumer against it twice: with
-# find_package(paragon) and with pkg-config. Both must run; the tools must be installed too.
-#   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER [FLAGS]
-# FLAGS: what the library was built with that its callers need too (the sanitizers).
+# Installs the build as a distribution would (into a staging root, prefix /usr) and checks what a
+# user and a developer get: the versioned library with its soname, every program starting from
+# its installed place with no environment help, the man pages, the units, and a consumer built
+# against the staged tree with find_package(paragon) and with pkg-config.
+#   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER LIBDIR VERSION MAN_PAGES [FLAGS]
+# LIBDIR: the library directory below the prefix; MAN_PAGES: whether the build makes them (ON or
+# OFF); FLAGS: what the library was built with that its callers need too (the sanitizers).
 set -euo pipefail
-build=$1 source=$2 cc=$3 flags=${4:-}
+build=$1 source=$2 cc=$3 libdir=$4 version=$5 man_pages=$6 flags=${7:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-prefix=$work/prefix
+stage=$work/root
+fail() { echo "FAIL: $*"; exit 1; }
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in include/paragon/paragon.h lib/libparagon.so lib/cmake/paragon/paragonConfig.cmake \
-         lib/pkgconfig/paragon.pc bin/paragon bin/paragon-vprinter; do
-  [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+usr=$stage/usr
+lib=$usr/$libdir
+
+echo "installed files:"
+expected=(include/paragon/paragon.h "$libdir/cmake/paragon/paragonConfig.cmake"
+          "$libdir/pkgconfig/paragon.pc" bin/paragon bin/paragond bin/paragon-vprinter
+          bin/paragon-logview lib/systemd/system/paragond.service
+          "lib/systemd/system/paragond@.service")
+if [ "$man_pages" = ON ]; then
+  for program in paragon paragond paragon-vprinter paragon-logview; do
+    expected+=("share/man/man1/$program.1")
+  done
+fi
+for f in "${expected[@]}"; do
+  [ -e "$usr/$f" ] || fail "not installed: /usr/$f"
 done
-export LD_LIBRARY_PATH=$prefix/lib
+[ -f "$stage/etc/paragond/paragond.conf" ] || fail "not installed: /etc/paragond/paragond.conf"
+
+echo "library: the file carries the version, the soname the major version:"
+major=${version%%.*}
+[ -f "$lib/libparagon.so.$version" ] && [ ! -L "$lib/libparagon.so.$version" ] ||
+  fail "no file $libdir/libparagon.so.$version"
+[ "$(readlink "$lib/libparagon.so.$major")" = "libparagon.so.$version" ] ||
+  fail "libparagon.so.$major does not point at libparagon.so.$version"
+[ "$(readlink "$lib/libparagon.so")" = "libparagon.so.$major" ] ||
+  fail "libparagon.so does not point at libparagon.so.$major"
+soname=$(readelf -d "$lib/libparagon.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = "libparagon.so.$major" ] || fail "soname is '$soname', not libparagon.so.$major"
+echo "  $libdir/libparagon.so.$version, soname $soname"
+
+echo "programs start from the staging root with an empty environment:"
+help=$(env -i "$usr/bin/paragon" --help) || fail "paragon --help"
+# `--version` where the tool has it.
+if grep -q -- "--version" <<<"$help"; then
+  env -i "$usr/bin/paragon" --version | grep -qF "$version" || fail "paragon --version"
+  echo "  paragon --version"
+else
+  echo "  paragon --help (the tool has no --version)"
+fi
+for program in paragond paragon-vprinter; do
+  env -i "$usr/bin/$program" --help >/dev/null || fail "$program --help"
+  echo "  $program --help"
+done
+# The viewer has no --help: an unknown argument gets its usage and 2, once it has started.
+status=0
+env -i "$usr/bin/paragon-logview" --no-such-option 2>"$work/logview.err" || status=$?
+[ $status -eq 2 ] && grep -q usage "$work/logview.err" || fail "paragon-logview did not start"
+echo "  paragon-logview"
+
+echo "pkg-config names the /usr tree:"
+export PKG_CONFIG_LIBDIR=$lib/pkgconfig
+for pair in "prefix=/usr" "libdir=/usr/$libdir" "includedir=/usr/include"; do
+  [ "$(pkg-config --variable="${pair%%=*}" paragon)" = "${pair#*=}" ] ||
+    fail "paragon.pc: ${pair%%=*} is $(pkg-config --variable="${pair%%=*}" paragon), not ${pair#*=}"
+done
+[ "$(pkg-config --modversion paragon)" = "$version" ] || fail "paragon.pc: version"
+export LD_LIBRARY_PATH=$lib  # the consumers, unlike our programs, carry no run path
+# The sysroot puts the staging root before the /usr paths, as a cross build's would; /usr's
+# directories are the system's, which pkg-config would otherwise leave out.
+pc_flags=$(PKG_CONFIG_SYSROOT_DIR=$stage PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 \
+           PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config --cflags --libs paragon)
+echo "  $pc_flags"
+# shellcheck disable=SC2086
+"$cc" $flags -o "$work/pc-consumer" "$source/consumer.c" $pc_flags
+"$work/pc-consumer"
 
 echo "find_package:"
 cmake -S "$source" -B "$work/cmake-build" -G Ninja -DCMAKE_C_COMPILER="$cc" \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$flags" >/dev/null
+  -DCMAKE_PREFIX_PATH="$usr" -DCMAKE_C_FLAGS="$flags" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/consumer"
-
-echo "pkg-config:"
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-# shellcheck disable=SC2046,SC2086
-"$cc" $flags -o "$work/pc-consumer" "$source/consumer.c" $(pkg-config --cflags --libs paragon)
-"$work/pc-consumer"
-
-"$prefix/bin/paragon" --help >/dev/null
+echo "ok"

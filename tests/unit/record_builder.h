@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "paragon/paragon.h"
@@ -17,8 +18,11 @@ constexpr ParamDesc D(uint8_t type, uint8_t maxLength = 0, int32_t a = 0, int32_
 struct Record {
   std::vector<uint8_t> bytes;
   Record& Raw(const void* p, size_t n) {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + n);
+    // Grown and copied into rather than insert()ed: GCC 12 at -O2 warns (-Wnonnull) that the
+    // insert into an empty vector might copy from a null pointer.
+    const size_t at = bytes.size();
+    bytes.resize(at + n);
+    std::memcpy(bytes.data() + at, p, n);
     return *this;
   }
   Record& Byte(uint8_t v) { return Raw(&v, 1); }

@@ -94,7 +94,9 @@ void PrintReceipt(Context& ctx, const Receipt& r, const ReceiptEnd& end,
     const bool voided = d.operation == 7 || d.operation == 11;
     std::string label = taken ? "Kaucja pobrana" : "Kaucja zwrócona";
     if (voided) label += " (storno)";
-    if (!d.number.empty()) label += " " + MazoviaToUtf8(d.number);
+    // Appended rather than `" " + text`: on that form GCC 12 at -O2 warns (-Wrestrict) about an
+    // overlap that cannot happen.
+    if (!d.number.empty()) label.append(" ").append(MazoviaToUtf8(d.number));
     p.Columns(label, FormatHundredths(d.amount));
   }
   if (end.deposits != 0) p.Columns("DO ZAPŁATY", FormatHundredths(end.due));
@@ -107,7 +109,8 @@ void PrintReceipt(Context& ctx, const Receipt& r, const ReceiptEnd& end,
   for (const std::string& l : end.lines) {
     if (!l.empty()) p.Line(MazoviaToUtf8(l));
   }
-  std::string footer = "#" + Number(ctx.s.receiptNumber);
+  std::string footer = "#";  // appended, as above
+  footer += Number(ctx.s.receiptNumber);
   if (!end.code.empty()) footer += "  kasjer " + MazoviaToUtf8(end.code);
   if (ctx.s.op) footer += "  " + MazoviaToUtf8(ctx.s.op->name);
   p.Line(footer);

@@ -188,7 +188,9 @@ void PrintTransaction(SecondContext& ctx, const Transaction& t,
     p.Columns(Quantity(l.quantity) + " x " + FormatHundredths(l.price),
               FormatHundredths(l.value) + " " + char('A' + l.vat));
   }
-  if (t.discount != 0) p.Columns("Rabat", "-" + FormatHundredths(t.discount));
+  // Appended rather than `"-" + text`: on that form GCC 12 at -O2 warns (-Wrestrict) about an
+  // overlap that cannot happen.
+  if (t.discount != 0) p.Columns("Rabat", std::string("-").append(FormatHundredths(t.discount)));
   p.Rule();
   p.Columns("SUMA", FormatHundredths(t.Due()));
   static const char* const kForms[] = {"Gotówka", "Karta", "Czek", "Bon", "Kredyt"};

@@ -1,0 +1,35 @@
+# Runs at install time (see InstallTime.cmake): configures PARAGON_TEMPLATE for the prefix being
+# installed to and installs it. Directories given relative are taken below the prefix; the
+# configuration directory and the unit directory follow the rules for a distribution's own
+# prefix (/usr: /etc and /usr/lib/systemd/system) and a local one (P/etc, P/lib/systemd/system).
+set(prefix "${CMAKE_INSTALL_PREFIX}")
+foreach(kind BINDIR LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${PARAGON_${kind}}")
+    set(PARAGON_FULL_${kind} "${PARAGON_${kind}}")
+  else()
+    set(PARAGON_FULL_${kind} "${prefix}/${PARAGON_${kind}}")
+  endif()
+endforeach()
+if(prefix STREQUAL "/usr" OR prefix STREQUAL "/")
+  set(PARAGON_FULL_SYSCONFDIR "/etc")
+else()
+  set(PARAGON_FULL_SYSCONFDIR "${prefix}/etc")
+endif()
+if(prefix STREQUAL "/")
+  set(PARAGON_FULL_SYSTEMD_UNITDIR "/lib/systemd/system")
+else()
+  set(PARAGON_FULL_SYSTEMD_UNITDIR "${prefix}/lib/systemd/system")
+endif()
+
+get_filename_component(name "${PARAGON_TEMPLATE}" NAME)
+string(REGEX REPLACE "\\.in$" "" name "${name}")
+# A directory of this install's own: two installs from one build at once must not share a file.
+string(RANDOM LENGTH 12 tag)
+set(work "${PARAGON_WORK_DIR}/${tag}")
+configure_file("${PARAGON_TEMPLATE}" "${work}/${name}" @ONLY)
+set(destination "${PARAGON_FULL_${PARAGON_DESTINATION_KIND}}")
+if(PARAGON_DESTINATION_SUBDIR)
+  string(APPEND destination "/${PARAGON_DESTINATION_SUBDIR}")
+endif()
+file(INSTALL DESTINATION "${destination}" TYPE FILE FILES "${work}/${name}")
+file(REMOVE_RECURSE "${work}")
