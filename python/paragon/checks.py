@@ -1,0 +1,280 @@
+"""What the printer accepts, checked before anything is sent: texts and amounts.
+
+Texts from Python (str) become the bytes the printer prints, and the limits count those bytes.
+
+The printer's code page holds printable ASCII and the 18 Polish letters, nothing else. So:
+
+- printable ASCII (0x20-0x7E) and the Polish letters go as they are (the letters in the
+  printer's Mazovia bytes);
+- typographic characters become their plain forms: no-break and other spaces a space, dashes
+  and the minus sign a hyphen, curly quotes and apostrophes straight ones, guillemets
+  straight quotes, the ellipsis three dots, the multiplication sign x, the bullet and middle
+  dot *, the degree sign "st";
+- Latin letters with other diacritics become their base letters (u for ü, e for é, ...), and
+  the letters without a decomposition their usual spelling (ß ss, æ ae, œ oe, ø o, đ d,
+  ð d, þ th, ı i, ħ h, ŧ t);
+- anything else (control characters, other scripts, symbols, emoji) is refused, naming the
+  place and the character.
+
+Limits (a name's 40 bytes, a payment form's 16) count the bytes after this conversion:
+"…" takes three.
+"""
+
+from __future__ import annotations
+
+import unicodedata
+from dataclasses import dataclass
+from decimal import ROUND_HALF_UP, Decimal, InvalidOperation
+from typing import Mapping, Optional, Sequence
+
+from .errors import InvalidArgument
+from .receipt import Discount, Line, Number, Payment
+
+# The Polish letters in the printer's code page.
+POLISH = {
+    "ą": 0x86, "ć": 0x8D, "ę": 0x91, "ł": 0x92, "ń": 0xA4, "ó": 0xA2, "ś": 0x9E, "ż": 0xA7,
+    "ź": 0xA6, "Ą": 0x8F, "Ć": 0x95, "Ę": 0x90, "Ł": 0x9C, "Ń": 0xA5, "Ó": 0xA3, "Ś": 0x98,
+    "Ż": 0xA1, "Ź": 0xA0,
+}
+
+_SPACES = "\u00a0\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u202f" \
+          "\u205f\u3000"
+_DASHES = "\u2010\u2011\u2012\u2013\u2014\u2015\u2212"
+
+TYPOGRAPHIC = {
+    **{c: " " for c in _SPACES},
+    **{c: "-" for c in _DASHES},
+    "\u2018": "'", "\u2019": "'", "\u201a": "'", "\u201b": "'", "\u2032": "'",
+    "\u2039": "'", "\u203a": "'",
+    "\u201c": '"', "\u201d": '"', "\u201e": '"', "\u201f": '"', "\u2033": '"',
+    "\u00ab": '"', "\u00bb": '"',
+    "\u2026": "...", "\u00d7": "x", "\u2022": "*", "\u00b7": "*", "\u00b0": "st",
+}
+
+# Latin letters that decompose into no base letter.
+LATIN_SPELLED = {
+    "ß": "ss", "ẞ": "SS", "æ": "ae", "Æ": "AE", "œ": "oe", "Œ": "OE", "ø": "o", "Ø": "O",
+    "đ": "d", "Đ": "D", "ð": "d", "Ð": "D", "þ": "th", "Þ": "TH", "ı": "i", "ħ": "h",
+    "Ħ": "H", "ŧ": "t", "Ŧ": "T",
+}
+
+
+def _plain(character: str) -> str | None:
+    """What the printer prints for one character, as text of printable ASCII and Polish
+    letters; None when it cannot print it."""
+    if " " <= character <= "~" or character in POLISH:
+        return character
+    if character in TYPOGRAPHIC:
+        return TYPOGRAPHIC[character]
+    if character in LATIN_SPELLED:
+        return LATIN_SPELLED[character]
+    if unicodedata.name(character, "").startswith("LATIN "):
+        base = "".join(c for c in unicodedata.normalize("NFD", character)
+                       if not unicodedata.combining(c))
+        if len(base) == 1 and base.isascii() and base.isalpha():
+            return base
+    return None
+
+
+def printed_text(text: str, where: str = "text") -> str:
+    """The text as the printer will print it; InvalidArgument names ``where`` and the first
+    character it cannot print."""
+    if not isinstance(text, str):
+        raise InvalidArgument(f"{where}: must be a str, not {type(text).__name__}")
+    out = []
+    for position, character in enumerate(text):
+        plain = _plain(character)
+        if plain is None:
+            name = unicodedata.name(character, "a control character" if
+                                    unicodedata.category(character).startswith("C") else "?")
+            raise InvalidArgument(
+                f"{where}: character {position + 1} {character!r} (U+{ord(character):04X} "
+                f"{name}) is not in the printer's code page")
+        out.append(plain)
+    return "".join(out)
+
+
+def printer_bytes(text: str, where: str = "text", limit: int | None = None) -> bytes:
+    """The bytes the printer receives for ``text``; InvalidArgument when a character cannot
+    be printed or the bytes exceed ``limit``."""
+    printed = printed_text(text, where)
+    data = bytes(POLISH[c] if c in POLISH else ord(c) for c in printed)
+    if limit is not None and len(data) > limit:
+        raise InvalidArgument(
+            f"{where}: {len(data)} characters on the printer, at most {limit}: {printed!r}")
+    return data
+
+
+
+def decimal(value: Number, where: str, *, decimals: int, int_digits: int = 8,
+            zero: bool = False) -> Decimal:
+    """``value`` as an exact Decimal of at most ``decimals`` decimals and ``int_digits`` digits
+    before the point, above 0 (or also 0 with ``zero``)."""
+    if isinstance(value, bool) or not isinstance(value, (Decimal, int, str)):
+        raise InvalidArgument(f"{where}: give a Decimal, an int or a str such as \"12.50\", "
+                              f"not {type(value).__name__}")
+    try:
+        number = Decimal(value.strip() if isinstance(value, str) else value)
+    except InvalidOperation:
+        raise InvalidArgument(f"{where}: {value!r} is no decimal number such as 12.50") from None
+    if not number.is_finite():
+        raise InvalidArgument(f"{where}: {value!r} is no decimal number such as 12.50")
+    limit = Decimal(10) ** int_digits
+    if number < 0 or (number == 0 and not zero) or number >= limit:
+        lowest = "0" if zero else "above 0"
+        raise InvalidArgument(f"{where}: {value} must be {lowest} and below {limit}")
+    step = Decimal(1).scaleb(-decimals)
+    if number != number.quantize(step, rounding=ROUND_HALF_UP):
+        raise InvalidArgument(f"{where}: {value} has more than {decimals} decimals")
+    return number.quantize(step)
+
+
+def round_grosz(value: Decimal) -> Decimal:
+    """Half up to the grosz, as the printer rounds a line's value."""
+    return value.quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
+
+
+def vat_letter(value: str, where: str) -> str:
+    if not isinstance(value, str) or len(value) != 1 or not "A" <= value.upper() <= "G":
+        raise InvalidArgument(f"{where}: {value!r} is no VAT letter A to G")
+    return value.upper()
+
+
+# The printer's limits, in printed bytes and digits.
+NAME_BYTES = 40
+FORM_NAME_BYTES = 16
+FOOTER_BYTES = 40
+FOOTER_LINES = 3
+MAX_LINES = 80
+MAX_FORMS = 8
+MAX_QUANTITY = Decimal("99999.999")
+MAX_PRICE = Decimal("999999.99")
+MAX_LINE_VALUE = Decimal("999999.99")
+MAX_SHORT_END_DISCOUNT = Decimal("99.99")  # the cash-only end takes 2 + 2 digits
+
+
+def amount_text(value: Decimal) -> str:
+    """A decimal as the printer reads it: no exponent, no needless zeros after the point."""
+    text = format(value.normalize(), "f")
+    return text
+
+
+@dataclass(frozen=True)
+class PreparedLine:
+    name: bytes
+    quantity: str
+    vat: str
+    price: str
+    gross: str
+    discount_kind: int
+    discount: str
+    value: Decimal  # after the line's discount
+
+
+@dataclass(frozen=True)
+class PreparedReceipt:
+    """A receipt checked and converted, ready to send: every text in printer bytes, every
+    amount as text, and what the printer will compute from them."""
+
+    lines: tuple[PreparedLine, ...]
+    total: Decimal  # the sum of the lines' values
+    discount_kind: int
+    discount: str
+    due: Decimal  # the total after the receipt's discount
+    forms: tuple[tuple[int, bytes, str], ...]
+    cash: Decimal  # handed over in cash
+    change: Decimal
+    footer: tuple[bytes, ...]
+
+    @property
+    def needs_extended_end(self) -> bool:
+        """Payment forms, or a receipt discount beyond what the cash-only end takes."""
+        return bool(self.forms) or (self.discount_kind != 0 and
+                                    Decimal(self.discount) > MAX_SHORT_END_DISCOUNT)
+
+
+def adjustment(discount: Optional[Discount], value: Decimal, where: str) -> tuple[int, str,
+                                                                                   Decimal]:
+    """The discount's kind, its amount as sent, and the change it makes to ``value``."""
+    if discount is None:
+        return 0, "0", Decimal(0)
+    if not isinstance(discount, Discount):
+        raise InvalidArgument(f"{where}: give a Discount, not {type(discount).__name__}")
+    if discount.percent:
+        amount = decimal(discount.value, where, decimals=2, int_digits=3)
+        delta = round_grosz(value * amount / 100)
+    else:
+        amount = decimal(discount.value, where, decimals=2)
+        delta = amount
+    if not discount.markup:
+        delta = -delta
+    if value + delta < 0:
+        raise InvalidArgument(f"{where}: takes off more than the value {value}")
+    return discount.kind, amount_text(amount), delta
+
+
+def prepare_line(line: Line, where: str, rates: Mapping[str, Optional[Decimal]]) -> PreparedLine:
+    if not isinstance(line, Line):
+        raise InvalidArgument(f"{where}: give a Line, not {type(line).__name__}")
+    name = printer_bytes(line.name, where + ".name", NAME_BYTES)
+    if not name.strip():
+        raise InvalidArgument(f"{where}.name: is empty")
+    quantity = decimal(line.quantity, where + ".quantity", decimals=3, int_digits=5)
+    price = decimal(line.price, where + ".price", decimals=2, int_digits=6)
+    letter = vat_letter(line.vat, where + ".vat")
+    if rates and rates.get(letter) is None:
+        defined = ", ".join(k for k, v in rates.items() if v is not None) or "none"
+        raise InvalidArgument(f"{where}.vat: the printer has no rate for {letter} "
+                              f"(defined: {defined})")
+    gross = round_grosz(quantity * price)
+    if gross > MAX_LINE_VALUE:
+        raise InvalidArgument(f"{where}: the value {gross} is above {MAX_LINE_VALUE}")
+    if gross == 0:
+        raise InvalidArgument(f"{where}: quantity x price rounds to 0.00")
+    kind, amount, delta = adjustment(line.discount, gross, where + ".discount")
+    return PreparedLine(name, amount_text(quantity), letter, str(price), str(gross), kind,
+                        amount, gross + delta)
+
+
+def prepare_receipt(lines: Sequence[Line], payments: Sequence[Payment], cash: Optional[Number],
+                    discount: Optional[Discount], footer: Sequence[str],
+                    rates: Mapping[str, Optional[Decimal]]) -> PreparedReceipt:
+    """Checks a whole receipt by the printer's rules; ``rates`` are the printer's VAT rates by
+    letter (None: not defined; empty: not known, not checked)."""
+    if isinstance(lines, (str, bytes)) or not 1 <= len(lines) <= MAX_LINES:
+        raise InvalidArgument(f"lines: give 1 to {MAX_LINES} lines")
+    prepared = tuple(prepare_line(line, f"lines[{i}]", rates) for i, line in enumerate(lines))
+    total = sum((line.value for line in prepared), Decimal(0))
+    kind, amount, delta = adjustment(discount, total, "discount")
+    due = total + delta
+    if due >= Decimal(10) ** 8:
+        raise InvalidArgument(f"the total {due} is above 99999999.99")
+    if len(payments) > MAX_FORMS:
+        raise InvalidArgument(f"payments: at most {MAX_FORMS}")
+    forms = []
+    for i, payment in enumerate(payments):
+        where = f"payments[{i}]"
+        if not isinstance(payment, Payment):
+            raise InvalidArgument(f"{where}: give a Payment, not {type(payment).__name__}")
+        if isinstance(payment.form, bool) or payment.form not in range(1, 6):
+            raise InvalidArgument(f"{where}.form: {payment.form!r} is no form type 1 to 5")
+        name = printer_bytes(payment.name, where + ".name", FORM_NAME_BYTES)
+        value = decimal(payment.amount, where + ".amount", decimals=2)
+        forms.append((payment.form, name, value))
+    other = sum((value for _, _, value in forms), Decimal(0))
+    if other > due:
+        raise InvalidArgument(f"payments: {other} is more than the total {due}; change comes "
+                              "only out of cash")
+    if cash is None:
+        handed = due - other
+    else:
+        handed = decimal(cash, "cash", decimals=2, zero=True)
+        if handed + other < due:
+            raise InvalidArgument(f"cash: {handed} and the payments fall short of {due}")
+    if isinstance(footer, str) or len(footer) > FOOTER_LINES:
+        raise InvalidArgument(f"footer: give at most {FOOTER_LINES} lines")
+    footer_bytes = tuple(printer_bytes(text, f"footer[{i}]", FOOTER_BYTES)
+                         for i, text in enumerate(footer))
+    return PreparedReceipt(prepared, total, kind, amount, due,
+                           tuple((f, n, str(v)) for f, n, v in forms), handed,
+                           handed + other - due, footer_bytes)
