@@ -2,19 +2,21 @@
 
 Texts from Python (str) become the bytes the printer prints, and the limits count those bytes.
 
-The printer's code page holds printable ASCII and the 18 Polish letters, nothing else. So:
+The printer's code page (Mazovia) holds printable ASCII and the 18 Polish letters; any other
+byte prints as some other letter. So a text is brought into that set first, by this table (the
+same as the command-line tool's and the print agent's):
 
-- printable ASCII (0x20-0x7E) and the Polish letters go as they are (the letters in the
-  printer's Mazovia bytes);
-- typographic characters become their plain forms: no-break and other spaces a space, dashes
-  and the minus sign a hyphen, curly quotes and apostrophes straight ones, guillemets
-  straight quotes, the ellipsis three dots, the multiplication sign x, the bullet and middle
-  dot *, the degree sign "st";
-- Latin letters with other diacritics become their base letters (u for ü, e for é, ...), and
-  the letters without a decomposition their usual spelling (ß ss, æ ae, œ oe, ø o, đ d,
-  ð d, þ th, ı i, ħ h, ŧ t);
-- anything else (control characters, other scripts, symbols, emoji) is refused, naming the
-  place and the character.
+    kept as they are    printable ASCII (0x20-0x7E) and ą ć ę ł ń ó ś ź ż Ą Ć Ę Ł Ń Ó Ś Ź Ż
+    spaces              no-break, en, em, thin, narrow and other Unicode spaces -> ' '
+    dropped             soft hyphen, zero-width space and joiners, byte-order mark
+    dashes              hyphen, non-breaking hyphen, figure/en/em dash, minus sign -> '-'
+    quotes              ‘ ’ ‚ ‛ ′ ‹ › -> "'";  “ ” „ ‟ ″ « » -> '"'
+    others              … -> "...", • -> '*', · -> '.', × -> 'x', € -> "EUR"
+    Latin letters       with other diacritics to their base letters (ü -> u, é -> e, Ø -> O,
+                        ř -> r); ß -> ss, æ -> ae, œ -> oe, þ -> th, ĳ -> ij; a combining mark
+                        makes a Polish letter with its base where it can (e + U+0328 -> ę),
+                        else it is dropped
+    refused             control characters (NUL included) and every other character
 
 Limits (a name's 40 bytes, a payment form's 16) count the bytes after this conversion:
 "…" takes three.
@@ -22,7 +24,6 @@ Limits (a name's 40 bytes, a payment form's 16) count the bytes after this conve
 
 from __future__ import annotations
 
-import unicodedata
 from dataclasses import dataclass
 from decimal import ROUND_HALF_UP, Decimal, InvalidOperation
 from typing import Mapping, Optional, Sequence
@@ -37,43 +38,50 @@ POLISH = {
     "Ż": 0xA1, "Ź": 0xA0,
 }
 
-_SPACES = "\u00a0\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200a\u202f" \
-          "\u205f\u3000"
-_DASHES = "\u2010\u2011\u2012\u2013\u2014\u2015\u2212"
-
-TYPOGRAPHIC = {
-    **{c: " " for c in _SPACES},
-    **{c: "-" for c in _DASHES},
-    "\u2018": "'", "\u2019": "'", "\u201a": "'", "\u201b": "'", "\u2032": "'",
-    "\u2039": "'", "\u203a": "'",
-    "\u201c": '"', "\u201d": '"', "\u201e": '"', "\u201f": '"', "\u2033": '"',
-    "\u00ab": '"', "\u00bb": '"',
-    "\u2026": "...", "\u00d7": "x", "\u2022": "*", "\u00b7": "*", "\u00b0": "st",
+# Typographic characters and the letters that do not become a single base letter; "" drops.
+REPLACEMENTS = {
+    **{chr(c): " " for c in (0x00A0, 0x1680, *range(0x2000, 0x200B), 0x202F, 0x205F, 0x3000)},
+    **{chr(c): "" for c in (0x00AD, 0x200B, 0x200C, 0x200D, 0x2060, 0xFEFF)},
+    **{chr(c): "-" for c in (*range(0x2010, 0x2016), 0x2212)},
+    **{c: "'" for c in "\u2018\u2019\u201a\u201b\u2032\u2039\u203a"},
+    **{c: '"' for c in "\u201c\u201d\u201e\u201f\u2033\u00ab\u00bb"},
+    "\u2026": "...", "\u2022": "*", "\u00b7": ".", "\u00d7": "x", "\u20ac": "EUR",
+    "Æ": "AE", "æ": "ae", "Þ": "TH", "þ": "th", "ß": "ss", "\u1e9e": "SS", "Ĳ": "IJ",
+    "ĳ": "ij", "ŉ": "'n", "Œ": "OE", "œ": "oe", "Ș": "S", "ș": "s", "Ț": "T", "ț": "t",
 }
 
-# Latin letters that decompose into no base letter.
-LATIN_SPELLED = {
-    "ß": "ss", "ẞ": "SS", "æ": "ae", "Æ": "AE", "œ": "oe", "Œ": "OE", "ø": "o", "Ø": "O",
-    "đ": "d", "Đ": "D", "ð": "d", "Ð": "D", "þ": "th", "Þ": "TH", "ı": "i", "ħ": "h",
-    "Ħ": "H", "ŧ": "t", "Ŧ": "T",
+# Base letters by code point from U+00C0 and from U+0100; '?' marks a character that is
+# Polish, among the replacements, or no letter (× ÷).
+LATIN_1 = "AAAAAA?CEEEEIIIIDNO?OOO?OUUUUY??aaaaaa?ceeeeiiiidno?ooo?ouuuuy?y"
+LATIN_A = ("AaAa????CcCcCcDdDdEeEeEe??EeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlL"
+           "l????NnNn?NnOoOoOo??RrRrRr??SsSsSsTtTtTtUuUuUuUuUuUuWwYyY????Zzs")
+assert len(LATIN_1) == 0x40 and len(LATIN_A) == 0x80
+
+# A combining mark after a base letter that makes a Polish letter with it.
+COMPOSITIONS = {
+    ("a", "\u0328"): "ą", ("e", "\u0328"): "ę", ("A", "\u0328"): "Ą", ("E", "\u0328"): "Ę",
+    ("c", "\u0301"): "ć", ("n", "\u0301"): "ń", ("o", "\u0301"): "ó", ("s", "\u0301"): "ś",
+    ("z", "\u0301"): "ź", ("C", "\u0301"): "Ć", ("N", "\u0301"): "Ń", ("O", "\u0301"): "Ó",
+    ("S", "\u0301"): "Ś", ("Z", "\u0301"): "Ź", ("z", "\u0307"): "ż", ("Z", "\u0307"): "Ż",
 }
 
 
-def _plain(character: str) -> str | None:
-    """What the printer prints for one character, as text of printable ASCII and Polish
-    letters; None when it cannot print it."""
-    if " " <= character <= "~" or character in POLISH:
-        return character
-    if character in TYPOGRAPHIC:
-        return TYPOGRAPHIC[character]
-    if character in LATIN_SPELLED:
-        return LATIN_SPELLED[character]
-    if unicodedata.name(character, "").startswith("LATIN "):
-        base = "".join(c for c in unicodedata.normalize("NFD", character)
-                       if not unicodedata.combining(c))
-        if len(base) == 1 and base.isascii() and base.isalpha():
-            return base
+def _plain(character: str) -> Optional[str]:
+    """The ASCII a character becomes; None when it is refused."""
+    if character in REPLACEMENTS:
+        return REPLACEMENTS[character]
+    code = ord(character)
+    for first, table in ((0xC0, LATIN_1), (0x100, LATIN_A)):
+        if first <= code < first + len(table) and table[code - first] != "?":
+            return table[code - first]
     return None
+
+
+def _describe(character: str) -> str:
+    code = f"U+{ord(character):04X}"
+    if ord(character) < 0x20 or 0x7F <= ord(character) <= 0x9F:
+        return "the control character " + code
+    return f"the character '{character}' ({code})"
 
 
 def printed_text(text: str, where: str = "text") -> str:
@@ -81,16 +89,24 @@ def printed_text(text: str, where: str = "text") -> str:
     character it cannot print."""
     if not isinstance(text, str):
         raise InvalidArgument(f"{where}: must be a str, not {type(text).__name__}")
-    out = []
-    for position, character in enumerate(text):
+    out: list[str] = []
+    previous = ""  # the last character given, while it stands as it came
+    for character in text:
+        if " " <= character <= "~" or character in POLISH:
+            out.append(character)
+            previous = character if character not in POLISH else ""
+            continue
+        if "\u0300" <= character < "\u0370":  # a combining mark: part of the letter before it
+            letter = COMPOSITIONS.get((previous, character))
+            if letter is not None:
+                out[-1] = letter
+            previous = ""
+            continue
         plain = _plain(character)
         if plain is None:
-            name = unicodedata.name(character, "a control character" if
-                                    unicodedata.category(character).startswith("C") else "?")
-            raise InvalidArgument(
-                f"{where}: character {position + 1} {character!r} (U+{ord(character):04X} "
-                f"{name}) is not in the printer's code page")
+            raise InvalidArgument(f"{where}: {_describe(character)} cannot be printed")
         out.append(plain)
+        previous = ""  # a mark after a replaced letter is dropped: ü + U+0301 stays u
     return "".join(out)
 
 
@@ -217,7 +233,7 @@ def prepare_line(line: Line, where: str, rates: Mapping[str, Optional[Decimal]])
     if not isinstance(line, Line):
         raise InvalidArgument(f"{where}: give a Line, not {type(line).__name__}")
     name = printer_bytes(line.name, where + ".name", NAME_BYTES)
-    if not name.strip():
+    if not name:
         raise InvalidArgument(f"{where}.name: is empty")
     quantity = decimal(line.quantity, where + ".quantity", decimals=3, int_digits=5)
     price = decimal(line.price, where + ".price", decimals=2, int_digits=6)

@@ -1,17 +1,21 @@
 """The printer's state: whether it is ready, and the named conditions that say why not.
 
 It comes from three sources: the cash-register status byte (ENQ), the printer status byte
-(DLE) and the fiscal status request. The conditions, each with the bit it comes from:
+(DLE) and the fiscal status request. The conditions, in the order they are listed, each with
+the bit it comes from (the same model as the command-line tool's and the print agent's):
 
-| condition | source | stops `ready` |
+| condition | comes from | stops `ready` |
 |---|---|---|
-| `offline` | no answer to the status queries or the status request | yes |
-| `paper_out` | printer status bit 1 | yes |
-| `receipt_open` | cash-register bit 3 (and status byte 2) | yes |
-| `blocking_fault` | status byte 3 | yes |
-| `daily_report_due` | status byte 4 | no |
-| `operator_logged_in` | cash-register bit 1 (and status byte 7) | no |
-| `printer_bit0`, `printer_bit2`, `cash_register_bit0` | bits whose meaning is not known | yes |
+| `offline` | no answer to ENQ, DLE or the status request | yes |
+| `paper_out` | DLE bit 1 | yes |
+| `blocking_fault` | status request, byte 3 | yes |
+| `receipt_open` | ENQ bit 3, status request byte 2 | yes |
+| `printer_bit0`, `printer_bit2` | DLE bits 0 and 2: a meaning not known | yes |
+| `cash_register_bit0` | ENQ bit 0: a meaning not known | yes |
+| `daily_report_due` | status request, byte 4 | no |
+| `not_fiscal` | status request, byte 1 is 0 | no |
+| `operator_logged_in` | ENQ bit 1, status request byte 7 | no |
+| `last_command_refused` | ENQ bit 2 is 0 | no |
 """
 
 from __future__ import annotations
@@ -22,7 +26,8 @@ from decimal import Decimal
 from typing import Optional
 
 # Conditions that leave the printer ready.
-INFORMATIONAL = frozenset({"daily_report_due", "operator_logged_in"})
+INFORMATIONAL = frozenset({"daily_report_due", "not_fiscal", "operator_logged_in",
+                           "last_command_refused"})
 
 
 @dataclass(frozen=True)
@@ -73,26 +78,23 @@ def combine(enq: tuple[int, int, int, int], dle: tuple[int, int, int],
     (None: it did not answer)."""
     bit3, bit2, bit1, bit0 = enq
     dle2, dle1, dle0 = dle
-    conditions = []
-    if fiscal is None:
-        conditions.append("offline")
-    if dle1:
-        conditions.append("paper_out")
     status_bytes = fiscal.bytes if fiscal else (0,) * 8
     receipt_open = bool(bit3 or status_bytes[1])
-    if receipt_open:
-        conditions.append("receipt_open")
-    if status_bytes[2]:
-        conditions.append("blocking_fault")
-    if status_bytes[3]:
-        conditions.append("daily_report_due")
     operator = bool(bit1 or status_bytes[6])
-    if operator:
-        conditions.append("operator_logged_in")
-    for flag, name in ((dle0, "printer_bit0"), (dle2, "printer_bit2"),
-                       (bit0, "cash_register_bit0")):
-        if flag:
-            conditions.append(name)
+    present = [
+        ("offline", fiscal is None),
+        ("paper_out", bool(dle1)),
+        ("blocking_fault", bool(status_bytes[2])),
+        ("receipt_open", receipt_open),
+        ("printer_bit0", bool(dle0)),
+        ("printer_bit2", bool(dle2)),
+        ("cash_register_bit0", bool(bit0)),
+        ("daily_report_due", bool(status_bytes[3])),
+        ("not_fiscal", fiscal is not None and not status_bytes[0]),
+        ("operator_logged_in", operator),
+        ("last_command_refused", not bit2),
+    ]
+    conditions = [name for name, holds in present if holds]
     ready = all(c in INFORMATIONAL for c in conditions)
     state = Status(ready=ready, conditions=tuple(conditions), receipt_open=receipt_open,
                    operator_logged_in=operator, last_command_accepted=bool(bit2),

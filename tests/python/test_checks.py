@@ -16,25 +16,30 @@ RATES = {"A": D("23"), "B": D("8"), "C": None}
 
 @pytest.mark.parametrize("text, printed", [
     ("Zażółć gęślą jaźń ZAŻÓŁĆ GĘŚLĄ JAŹŃ", "Zażółć gęślą jaźń ZAŻÓŁĆ GĘŚLĄ JAŹŃ"),
-    ("Mleko\u00a01\u202fl", "Mleko 1 l"),                 # no-break spaces
+    ("Mleko\u00a01\u202fl\u3000x", "Mleko 1 l x"),          # no-break and other spaces
+    ("Kro\u00adnika\u200b\ufeff", "Kronika"),               # invisible characters dropped
     ("Kid’s „cola” «XL» ‹x›", "Kid's \"cola\" \"XL\" 'x'"),
     ("a–b—c‐d−e", "a-b-c-d-e"),
     ("Ciąg dalszy…", "Ciąg dalszy..."),
-    ("2×3 • 5°", "2x3 * 5st"),
-    ("Müller Crème brûlée Ångström", "Muller Creme brulee Angstrom"),
-    ("Straße Æbleskiver Øl œuvre Đak þorn", "Strasse AEbleskiver Ol oeuvre Dak thorn"),
+    ("2×3 • 5·6 5€", "2x3 * 5.6 5EUR"),
+    ("Müller Crème brûlée Ångström Dvořák Ŋa ſ", "Muller Creme brulee Angstrom Dvorak Na s"),
+    ("Straße Æbleskiver Øl œuvre Đak þorn ĳs", "Strasse AEbleskiver Ol oeuvre Dak thorn ijs"),
+    ("Ze\u0328by z\u0307ur S\u0301wit", "Zęby żur Świt"),     # marks that make Polish letters
+    ("u\u0308 ü\u0301 ł\u0328", "u u ł"),                    # other marks are dropped
 ])
 def test_texts_as_printed(text: str, printed: str) -> None:
     assert printed_text(text) == printed
 
 
-@pytest.mark.parametrize("text, character", [
-    ("Kawa ☕", "U+2615"), ("€5", "U+20AC"), ("Хлеб", "U+0425"), ("a\nb", "U+000A"),
-    ("nul\0", "U+0000"), ("½ ceny", "U+00BD"), ("ﬁlet", "U+FB01"),
+@pytest.mark.parametrize("text, refused", [
+    ("Kawa ☕", "the character '☕' (U+2615)"), ("Хлеб", "the character 'Х' (U+0425)"),
+    ("a\tb", "the control character U+0009"), ("nul\0", "the control character U+0000"),
+    ("\x85", "the control character U+0085"), ("½ ceny", "the character '½' (U+00BD)"),
+    ("ﬁlet", "the character 'ﬁ' (U+FB01)"), ("ạ", "the character 'ạ' (U+1EA1)"),
+    ("5°", "the character '°' (U+00B0)"),
 ])
-def test_texts_outside_the_code_page_are_refused(text: str, character: str) -> None:
-    where = rf"name: character \d+ .*{re.escape(character)}"
-    with pytest.raises(InvalidArgument, match=where):
+def test_texts_outside_the_code_page_are_refused(text: str, refused: str) -> None:
+    with pytest.raises(InvalidArgument, match=f"^name: {re.escape(refused)} cannot be printed$"):
         printed_text(text, "name")
 
 
@@ -64,6 +69,7 @@ def test_limits_count_the_printed_bytes_at_their_edges() -> None:
     (lambda: receipt([Line("x" * 41, 1, 1, "A")]), r"lines\[0\]\.name: 41 characters"),
     (lambda: receipt([Line("…" * 14, 1, 1, "A")]), r"lines\[0\]\.name: 42 characters"),
     (lambda: receipt([Line("", 1, 1, "A")]), r"lines\[0\]\.name: is empty"),
+    (lambda: receipt([Line("\u00ad", 1, 1, "A")]), r"lines\[0\]\.name: is empty"),
     (lambda: receipt(payments=[Payment(2, "k" * 17, 1)]), r"payments\[0\]\.name: 17"),
     (lambda: receipt(payments=[Payment(6, "K", 1)]), r"payments\[0\]\.form"),
     (lambda: receipt(payments=[Payment(2, "K", 1)] * 9), "payments: at most 8"),

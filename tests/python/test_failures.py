@@ -111,10 +111,11 @@ def test_a_printer_refusal_outside_a_receipt(vprinter, printer) -> None:
 
 
 @pytest.mark.parametrize("name, character", [("Kawa ☕", "U+2615"), ("Ψωμί", "U+03A8"),
-                                             ("Chleb\tżytni", "U+0009")])
+                                             ("Chleb\nżytni", "U+000A")])
 def test_a_text_outside_the_code_page_is_refused_before_sending(vprinter, printer, name,
                                                                 character) -> None:
-    with pytest.raises(InvalidArgument, match=rf"lines\[1\]\.name: .*{re.escape(character)}"):
+    where = rf"lines\[1\]\.name: the .*{re.escape(character)}\)? cannot be printed"
+    with pytest.raises(InvalidArgument, match=where):
         printer.receipt([BREAD[0], Line(name, 1, Decimal("3.00"), "A")])
     assert vprinter.paper() == ""
     assert printer.status().ready  # nothing was opened
