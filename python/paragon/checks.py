@@ -26,7 +26,7 @@ from __future__ import annotations
 
 from dataclasses import dataclass
 from decimal import ROUND_HALF_UP, Decimal, InvalidOperation
-from typing import Mapping, Optional, Sequence
+from typing import Iterable, Mapping, Optional
 
 from .errors import InvalidArgument
 from .receipt import Discount, Line, Number, Payment
@@ -252,14 +252,19 @@ def prepare_line(line: Line, where: str, rates: Mapping[str, Optional[Decimal]])
                         amount, gross + delta)
 
 
-def prepare_receipt(lines: Sequence[Line], payments: Sequence[Payment], cash: Optional[Number],
-                    discount: Optional[Discount], footer: Sequence[str],
+def prepare_receipt(lines: Iterable[Line], payments: Iterable[Payment], cash: Optional[Number],
+                    discount: Optional[Discount], footer: Iterable[str],
                     rates: Mapping[str, Optional[Decimal]]) -> PreparedReceipt:
     """Checks a whole receipt by the printer's rules; ``rates`` are the printer's VAT rates by
     letter (None: not defined; empty: not known, not checked)."""
-    if isinstance(lines, (str, bytes)) or not 1 <= len(lines) <= MAX_LINES:
+    for label, items in (("lines", lines), ("payments", payments), ("footer", footer)):
+        if isinstance(items, (str, bytes)):
+            raise InvalidArgument(f"{label}: give a list, not a {type(items).__name__}")
+    sale_lines, payments, footer = list(lines), list(payments), list(footer)
+    if not 1 <= len(sale_lines) <= MAX_LINES:
         raise InvalidArgument(f"lines: give 1 to {MAX_LINES} lines")
-    prepared = tuple(prepare_line(line, f"lines[{i}]", rates) for i, line in enumerate(lines))
+    prepared = tuple(prepare_line(line, f"lines[{i}]", rates)
+                     for i, line in enumerate(sale_lines))
     total = sum((line.value for line in prepared), Decimal(0))
     kind, amount, delta = adjustment(discount, total, "discount")
     due = total + delta
@@ -287,7 +292,7 @@ def prepare_receipt(lines: Sequence[Line], payments: Sequence[Payment], cash: Op
         handed = decimal(cash, "cash", decimals=2, zero=True)
         if handed + other < due:
             raise InvalidArgument(f"cash: {handed} and the payments fall short of {due}")
-    if isinstance(footer, str) or len(footer) > FOOTER_LINES:
+    if len(footer) > FOOTER_LINES:
         raise InvalidArgument(f"footer: give at most {FOOTER_LINES} lines")
     footer_bytes = tuple(printer_bytes(text, f"footer[{i}]", FOOTER_BYTES)
                          for i, text in enumerate(footer))

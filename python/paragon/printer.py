@@ -10,7 +10,7 @@ from dataclasses import dataclass
 from datetime import date, datetime
 from decimal import Decimal
 from types import TracebackType
-from typing import Any, Mapping, Optional, Sequence, Union
+from typing import Any, Iterable, Mapping, Optional, Sequence, Union
 
 from . import _library as c
 from .checks import PreparedReceipt, decimal, prepare_receipt, printer_bytes
@@ -149,6 +149,14 @@ class Printer:
             self._lib.Port_Close()
             self._closed = True
             _open_printer = None
+
+    def __del__(self) -> None:
+        # A printer dropped without close() must not keep the process's one port.
+        if not getattr(self, "_closed", True):
+            try:
+                self.close()
+            except Exception:
+                pass
 
     def __enter__(self) -> Printer:
         return self
@@ -326,9 +334,9 @@ class Printer:
 
     # ---- receipts --------------------------------------------------------------------------
 
-    def receipt(self, lines: Sequence[Line], *, payments: Sequence[Payment] = (),
+    def receipt(self, lines: Iterable[Line], *, payments: Iterable[Payment] = (),
                 cash: Optional[Number] = None, discount: Optional[Discount] = None,
-                footer: Sequence[str] = ()) -> ReceiptResult:
+                footer: Iterable[str] = ()) -> ReceiptResult:
         """Prints a fiscal receipt and returns its number, total and change.
 
         ``cash`` is what the customer handed over in cash (None: the rest is paid exactly),

@@ -63,6 +63,7 @@ def test_limits_count_the_printed_bytes_at_their_edges() -> None:
     receipt([Line("X", D("99999.999"), D("0.01"), "A")])
     receipt([Line("X", 1, D("999999.99"), "A")])
     receipt([Line("X", 1, 1, "A")] * 80)
+    receipt(Line("X", 1, 1, "A") for _ in range(2))  # any iterable of lines
 
 
 @pytest.mark.parametrize("build, where", [
@@ -75,6 +76,7 @@ def test_limits_count_the_printed_bytes_at_their_edges() -> None:
     (lambda: receipt(payments=[Payment(2, "K", 1)] * 9), "payments: at most 8"),
     (lambda: receipt(footer=["f" * 41]), r"footer\[0\]: 41"),
     (lambda: receipt(footer=["f"] * 4), "footer: give at most 3"),
+    (lambda: receipt(footer="Dziękujemy"), "footer: give a list, not a str"),
     (lambda: receipt([Line("X", D("100000"), 1, "A")]), r"lines\[0\]\.quantity"),
     (lambda: receipt([Line("X", D("0.0001"), 1, "A")]), r"lines\[0\]\.quantity"),
     (lambda: receipt([Line("X", 1, D("1000000"), "A")]), r"lines\[0\]\.price"),

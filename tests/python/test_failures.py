@@ -8,8 +8,8 @@ from decimal import Decimal
 
 import pytest
 
-from paragon import (InvalidArgument, Line, NoAnswer, PortError, Printer, PrinterNotReady,
-                     PrinterRefused, TimeoutPolicy)
+from paragon import (InvalidArgument, Line, NoAnswer, OutcomeUnknown, PortError, Printer,
+                     PrinterNotReady, PrinterRefused, TimeoutPolicy)
 
 BREAD = [Line("Chleb", 1, Decimal("4.50"), "A"), Line("Sól", 2, Decimal("1.20"), "B")]
 
@@ -103,6 +103,16 @@ def test_a_lost_answer_to_the_end_is_settled_by_the_counter(vprinter, printer) -
     assert result.total == Decimal("6.90")
     receipts = vprinter.receipts()
     assert len(receipts) == 1 and f"nr {result.number:04d}" in receipts[0]
+
+
+def test_an_end_whose_outcome_cannot_be_read_is_unknown(vprinter, printer) -> None:
+    # The end is carried out with its answer lost, and so is the status request after it
+    # (frames: the status request, the header, the line, the end, the status request).
+    vprinter.console("noanswer $e")
+    vprinter.console("noanswer 5")
+    with pytest.raises(OutcomeUnknown, match="look at the paper"):
+        printer.receipt(BREAD[:1])
+    assert len(vprinter.receipts()) == 1  # it did print: the paper tells
 
 
 def test_a_printer_refusal_outside_a_receipt(vprinter, printer) -> None:
