@@ -30,6 +30,9 @@ def test_one_printer_per_process(vprinter) -> None:
         assert again.status().ready
     with pytest.raises(PortError, match="closed"):
         again.status()
+    Printer(vprinter.port)  # dropped without close(): it must not keep the port
+    with Printer(vprinter.port) as last:
+        assert last.status().ready
 
 
 def test_a_silent_printer_is_offline_and_refuses_the_receipt_unsent(vprinter, printer) -> None:
