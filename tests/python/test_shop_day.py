@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import re
-from datetime import datetime, timedelta
+from datetime import date, datetime, timedelta
 from decimal import Decimal
 
 from paragon import Discount, Line, Payment, Printer
@@ -30,6 +30,7 @@ def test_a_shop_day(vprinter, printer: Printer) -> None:
     assert printer.vat_rates() == {"A": D("23.00"), "B": D("8.00"), "C": D("5.00"),
                                    "D": D("0.00"), "E": None, "F": None, "G": None}
 
+    printer.set_header("Sklep „Pod Lipą”\nul. Długa 1")
     printer.cash_in(D("100.00"))
 
     first = printer.receipt([Line("Chleb żytni", 1, D("4.50"), "B"),
@@ -54,12 +55,15 @@ def test_a_shop_day(vprinter, printer: Printer) -> None:
     assert evening.day_totals["A"] == D("15.37") and evening.day_totals["C"] == D("10.00")
     assert evening.last_receipt == third.number
 
+    printer.cash_report()
     printer.daily_report()
+    printer.periodic_report(date(2031, 2, 1), date(2031, 2, 28))
     assert printer.status().ready
 
     receipts = vprinter.receipts()
     assert [receipt_number(r) for r in receipts] == [first.number, second.number, third.number]
     assert vprinter.cancelled() == []
+    assert 'Sklep "Pod Lipą"' in receipts[0] and "ul. Długa 1" in receipts[0]
     assert "Chleb żytni" in receipts[0] and "Śledź w oleju" in receipts[0]
     assert "Reszta" in receipts[0] and "9.10" in receipts[0]
     # Typographic characters as plain ones, Polish letters as they are.
@@ -71,3 +75,7 @@ def test_a_shop_day(vprinter, printer: Printer) -> None:
     assert re.search(r"Paragony +3\n", report[0]) and re.search(r"anulowane +0\n", report[0])
     assert re.search(r"Wpłaty do kasy +100.00", report[0])
     assert re.search(r"Wypłaty z kasy +30.50", report[0])
+    cash = [d for d in vprinter.documents() if "RAPORT KASOWY" in d]
+    assert len(cash) == 1 and re.search(r"Gotówka w kasie +96.10", cash[0])
+    periodic = [d for d in vprinter.documents() if "RAPORT FISKALNY OKRESOWY" in d]
+    assert len(periodic) == 1 and re.search(r"Paragony +3\n", periodic[0])
