@@ -42,7 +42,7 @@ def test_pip_install_into_a_fresh_venv(vprinter) -> None:
         python = venv / "bin" / "python"
         install = subprocess.run(
             [str(python), "-m", "pip", "install", "--no-index", "--no-build-isolation",
-             str(source)], capture_output=True, text=True, timeout=300)
+             "--no-cache-dir", str(source)], capture_output=True, text=True, timeout=300)
         assert install.returncode == 0, install.stdout + install.stderr
         environment = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
         run = subprocess.run([str(python), "-c", PROGRAM, vprinter.port], cwd=work,
