@@ -134,6 +134,7 @@ _CDECL: dict[str, tuple[Any, list[Any]]] = {
     "LBSENDCK": (i32, [ctypes.POINTER(ClockReading)]),
     "LBSETPTU": (i32, [ctypes.POINTER(PtuArgs)]),
     "LBSETHDR": (i32, [text, text, text]),
+    "LBSERM": (i32, [i32]),
     "LBTRSHDR": (i32, [i32]),
     "LBTRSLN": (i32, [ctypes.POINTER(SaleLineArgs)]),
     "O_LBTRSLN": (i32, [ctypes.POINTER(SaleLineArgs)]),

@@ -52,6 +52,25 @@ LETTERS = "ABCDEFG"
 RATE_OFF = "101.00"  # a rate above 100.00 switches its letter off; 100.00 is the exempt rate
 
 
+def classify(result: int) -> tuple[type[ParagonError], str]:
+    """The exception class and the meaning of a library result other than the printer's own
+    refusal."""
+    if result in SILENCE:
+        return NoAnswer, "no answer from the printer"
+    if result in LINE_FAILURES:
+        return PortError, LINE_FAILURES[result]
+    if result in (ERR_ARGUMENT, ERR_PAIR):
+        return InvalidArgument, f"the library refused the arguments ({result})"
+    if result in PROTOCOL_FAULTS:
+        return ProtocolError, PROTOCOL_FAULTS[result]
+    # The argument families: the top four bits, the refused argument's index below. As signed
+    # numbers they lie far below the library's own small codes.
+    family = (result & 0xFFFFFFFF) >> 28
+    if result < -0x1000000 and family in ARGUMENT_FAMILIES:
+        return InvalidArgument, f"argument {result & 0x0FFFFFFF} {ARGUMENT_FAMILIES[family]}"
+    return ProtocolError, f"result {result}"
+
+
 @dataclass(frozen=True)
 class TimeoutPolicy:
     """What to do when the printer stays silent for its limit (7 s for most commands, 100 s
@@ -190,19 +209,10 @@ class Printer:
             return PrinterRefused(f"{what}: the printer refused {command} with error {number}: "
                                   f"{polish}", command=command, error_number=number,
                                   error_text=polish, code=result)
-        if result in SILENCE:
-            return NoAnswer(f"{what}: no answer from the printer on {self.port}", code=result)
-        if result in LINE_FAILURES:
-            return PortError(f"{what}: {LINE_FAILURES[result]}", code=result)
-        if result == ERR_PAIR or result == ERR_ARGUMENT:
-            return InvalidArgument(f"{what}: the library refused the arguments ({result})",
-                                   code=result)
-        family = (result & 0xFFFFFFFF) >> 28
-        if result < 0 and family in ARGUMENT_FAMILIES:
-            return InvalidArgument(f"{what}: argument {result & 0x0FFFFFFF} "
-                                   f"{ARGUMENT_FAMILIES[family]}", code=result)
-        return ProtocolError(f"{what}: {PROTOCOL_FAULTS.get(result, f'result {result}')}",
-                             code=result)
+        kind, meaning = classify(result)
+        if kind is NoAnswer:
+            meaning = f"no answer from the printer on {self.port}"
+        return kind(f"{what}: {meaning}", code=result)
 
     def _check(self, result: int, what: str) -> None:
         if result != OK:
@@ -265,6 +275,9 @@ class Printer:
             hint = ("; cancel_receipt() cancels it" if state.receipt_open else "")
             raise PrinterNotReady(f"{what}: the printer is not ready: "
                                   f"{', '.join(state.conditions)}{hint}", status=state)
+        if state.error_mode is not None and state.error_mode < 2:
+            # In the lower error modes a refusal comes without its number: ask for it.
+            self._check(self._call("LBSERM", 3), "setting the error mode")
         return state
 
     # ---- clock and VAT rates ---------------------------------------------------------------

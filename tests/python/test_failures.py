@@ -7,6 +7,7 @@ import re
 from decimal import Decimal
 
 import pytest
+from conftest import VirtualPrinter
 
 from paragon import (InvalidArgument, Line, NoAnswer, OutcomeUnknown, PortError, Printer,
                      PrinterNotReady, PrinterRefused, TimeoutPolicy)
@@ -118,9 +119,17 @@ def test_an_end_whose_outcome_cannot_be_read_is_unknown(vprinter, printer) -> No
     assert len(vprinter.receipts()) == 1  # it did print: the paper tells
 
 
-def test_a_printer_refusal_outside_a_receipt(vprinter, printer) -> None:
-    with pytest.raises(PrinterRefused, match=r"cash out: the printer refused .* error 32"):
-        printer.cash_out(Decimal("1000"))
+@pytest.mark.parametrize("error_mode", ["0", "3"])
+def test_a_printer_refusal_outside_a_receipt(error_mode) -> None:
+    # In error mode 0 the printer does not say why; the package asks for mode 3 first.
+    device = VirtualPrinter("--error-mode", error_mode)
+    try:
+        with Printer(device.port) as printer:
+            with pytest.raises(PrinterRefused, match=r"cash out: the printer refused #\w with "
+                                                     r"error 32: Wartość po odjęciu"):
+                printer.cash_out(Decimal("1000"))
+    finally:
+        device.close()
 
 
 @pytest.mark.parametrize("name, character", [("Kawa ☕", "U+2615"), ("Ψωμί", "U+03A8"),

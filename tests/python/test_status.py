@@ -1,4 +1,5 @@
-"""The printer-state model: which bits make which conditions, and which of them stop `ready`."""
+"""The printer-state model (which bits make which conditions, and which of them stop `ready`),
+and the exception each library result becomes."""
 
 from __future__ import annotations
 
@@ -6,6 +7,8 @@ from decimal import Decimal
 
 import pytest
 
+from paragon import InvalidArgument, NoAnswer, PortError, ProtocolError
+from paragon.printer import classify
 from paragon.status import FiscalStatus, combine
 
 IDLE_ENQ = (0, 1, 0, 0)  # bit 2: the last command was accepted
@@ -50,3 +53,18 @@ def test_the_fields_of_the_status_request() -> None:
     assert (state.error_mode, state.last_error, state.receipt_lines) == (3, 18, 2)
     assert (state.last_receipt, state.serial_number, state.generation) == (7, "VPR1", "newer")
     assert combine(IDLE_ENQ, IDLE_DLE, None).last_receipt is None
+
+
+@pytest.mark.parametrize("result, kind, meaning", [
+    (-20, NoAnswer, "no answer"), (-21, NoAnswer, "no answer"),
+    (-6, PortError, "the line has gone away"), (-10, PortError, "the port is not open"),
+    (-24, ProtocolError, "checksum is wrong"), (-27, ProtocolError, "did not confirm"),
+    (-60, InvalidArgument, "refused the arguments (-60)"), (-99, ProtocolError, "result -99"),
+    (-0x10000000 + 2, InvalidArgument, "argument 2 is too long"),          # 0xF0000002
+    (-0x20000000 + 1, InvalidArgument, "argument 1 is out of range"),      # 0xE0000001
+    (-0x30000000 + 5, InvalidArgument, "argument 5 is no decimal number"),  # 0xD0000005
+    (-0x40000000, InvalidArgument, "argument 0 cannot be read"),           # 0xC0000000
+])
+def test_each_library_result_has_its_exception(result, kind, meaning) -> None:
+    found, text = classify(result)
+    assert found is kind and meaning in text
