@@ -130,6 +130,7 @@ class Printer:
         self.port = port
         self._lock = threading.RLock()
         self._generation: Optional[str] = None
+        self._error_mode_set = False
         self._closed = True
         with _open_lock:
             if _open_printer is not None:
@@ -276,9 +277,16 @@ class Printer:
             raise PrinterNotReady(f"{what}: the printer is not ready: "
                                   f"{', '.join(state.conditions)}{hint}", status=state)
         if state.error_mode is not None and state.error_mode < 2:
-            # In the lower error modes a refusal comes without its number: ask for it.
-            self._check(self._call("LBSERM", 3), "setting the error mode")
+            self._error_mode_set = False  # switched back, by a restart or another program
+        self._ensure_error_mode(what)
         return state
+
+    def _ensure_error_mode(self, what: str) -> None:
+        """In the lower error modes the printer refuses without saying why: asks it once for
+        the mode in which a refusal carries its number."""
+        if not self._error_mode_set:
+            self._check(self._call("LBSERM", 3), what)
+            self._error_mode_set = True
 
     # ---- clock and VAT rates ---------------------------------------------------------------
 
@@ -297,6 +305,7 @@ class Printer:
         with self._lock:
             args = c.ClockArgs(when.year - 2000, when.month, when.day, when.hour, when.minute,
                                when.second, None, None)
+            self._ensure_error_mode("setting the clock")
             self._check(self._call("LBSETCK", ctypes.byref(args)), "setting the clock")
 
     def vat_rates(self) -> dict[str, Optional[Decimal]]:
@@ -330,6 +339,7 @@ class Printer:
         slots = (c.AmountArg * len(texts))(*(c.amount(t) for t in texts))
         with self._lock:
             args = c.PtuArgs(len(texts), 0, 0, 0, 0, slots, None, None)
+            self._ensure_error_mode("setting the VAT rates")
             self._check(self._call("LBSETPTU", ctypes.byref(args)), "setting the VAT rates")
 
     def set_header(self, header: str) -> None:
@@ -343,6 +353,7 @@ class Printer:
         if len(data) > 210:
             raise InvalidArgument(f"header: {len(data)} characters on the printer, at most 210")
         with self._lock:
+            self._ensure_error_mode("setting the header")
             self._check(self._call("LBSETHDR", data, None, None), "setting the header")
 
     # ---- receipts --------------------------------------------------------------------------

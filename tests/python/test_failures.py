@@ -125,6 +125,9 @@ def test_a_printer_refusal_outside_a_receipt(error_mode) -> None:
     device = VirtualPrinter("--error-mode", error_mode)
     try:
         with Printer(device.port) as printer:
+            with pytest.raises(PrinterRefused, match=r"setting the VAT rates: the printer "
+                                                     r"refused \S\S with error 11: "):
+                printer.set_vat_rates([Decimal("23"), Decimal("23")])  # one rate twice
             with pytest.raises(PrinterRefused, match=r"cash out: the printer refused #\w with "
                                                      r"error 32: Wartość po odjęciu"):
                 printer.cash_out(Decimal("1000"))
