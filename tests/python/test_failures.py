@@ -110,6 +110,7 @@ def test_a_lost_answer_to_the_end_is_settled_by_the_counter(vprinter, printer) -
 
 
 def test_an_end_whose_outcome_cannot_be_read_is_unknown(vprinter, printer) -> None:
+    printer.cash_in(Decimal("1.00"))  # the once-only setup is behind us
     # The end is carried out with its answer lost, and so is the status request after it
     # (frames: the status request, the header, the line, the end, the status request).
     vprinter.console("noanswer $e")
