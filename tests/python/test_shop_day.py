@@ -1,4 +1,5 @@
-"""A whole day at a shop through the package, counted on the virtual printer's paper roll."""
+"""A whole day at a shop through the package, counted on the virtual printer's paper roll; and
+the older printer's receipt."""
 
 from __future__ import annotations
 
@@ -6,7 +7,10 @@ import re
 from datetime import date, datetime, timedelta
 from decimal import Decimal
 
-from paragon import Discount, Line, Payment, Printer
+import pytest
+from conftest import VirtualPrinter
+
+from paragon import Discount, InvalidArgument, Line, Payment, Printer
 
 D = Decimal
 
@@ -79,3 +83,22 @@ def test_a_shop_day(vprinter, printer: Printer) -> None:
     assert len(cash) == 1 and re.search(r"Gotówka w kasie +96.10", cash[0])
     periodic = [d for d in vprinter.documents() if "RAPORT FISKALNY OKRESOWY" in d]
     assert len(periodic) == 1 and re.search(r"Paragony +3\n", periodic[0])
+
+
+def test_the_older_printer() -> None:
+    device = VirtualPrinter("--generation", "old")
+    try:
+        with Printer(device.port) as printer:
+            state = printer.status()
+            assert state.ready and state.generation == "older"
+            assert printer.vat_rates() == {"A": D("22.00"), "B": D("7.00"), "C": D("0.00")}
+            result = printer.receipt([Line("Bułka", 4, D("0.60"), "B")], cash=D("5"))
+            assert (result.total, result.change) == (D("2.40"), D("2.60"))
+            with pytest.raises(InvalidArgument, match="older printer takes no payment forms"):
+                printer.receipt([Line("Bułka", 1, D("0.60"), "B")],
+                                payments=[Payment(2, "Karta", D("0.60"))])
+        receipts = device.receipts()
+        assert len(receipts) == 1 and "Bułka" in receipts[0]
+        assert f"nr {result.number:04d}" in receipts[0]
+    finally:
+        device.close()
