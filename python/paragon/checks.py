@@ -121,7 +121,6 @@ def printer_bytes(text: str, where: str = "text", limit: int | None = None) -> b
     return data
 
 
-
 def decimal(value: Number, where: str, *, decimals: int, int_digits: int = 8,
             zero: bool = False) -> Decimal:
     """``value`` as an exact Decimal of at most ``decimals`` decimals and ``int_digits`` digits
@@ -156,23 +155,30 @@ def vat_letter(value: str, where: str) -> str:
     return value.upper()
 
 
-# The printer's limits, in printed bytes and digits.
+# The printer's limits, in printed bytes and digits:
+#
+#   sale lines      1 to 80 (what the receipt's header can announce)
+#   name            1 to 40 bytes
+#   quantity        above 0, at most 99999.999
+#   price           above 0, at most 999999.99 (six digits before the point)
+#   line value      quantity x price, rounded half up: above 0, at most 999999.99
+#   VAT letter      A-G, and defined at the printer (a rate of at most 100.00)
+#   total, cash     at most 99999999.99 (eight digits)
+#   payment forms   at most 8; form 1-5, name at most 16 bytes, amount at most 99999999.99
+#   footer          at most 3 lines of 40 bytes
 NAME_BYTES = 40
 FORM_NAME_BYTES = 16
 FOOTER_BYTES = 40
 FOOTER_LINES = 3
 MAX_LINES = 80
 MAX_FORMS = 8
-MAX_QUANTITY = Decimal("99999.999")
-MAX_PRICE = Decimal("999999.99")
 MAX_LINE_VALUE = Decimal("999999.99")
 MAX_SHORT_END_DISCOUNT = Decimal("99.99")  # the cash-only end takes 2 + 2 digits
 
 
 def amount_text(value: Decimal) -> str:
     """A decimal as the printer reads it: no exponent, no needless zeros after the point."""
-    text = format(value.normalize(), "f")
-    return text
+    return format(value.normalize(), "f")
 
 
 @dataclass(frozen=True)
