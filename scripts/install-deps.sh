@@ -18,8 +18,11 @@ set -euo pipefail
 # reference pages made by Python).
 demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
       libsqlite3-dev)
-# Their tests: GoogleTest, the export table (binutils), the man pages, the units' check.
-linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd)
+# Their tests: GoogleTest, the export table (binutils), the man pages, the units' check, and the
+# Python package's (built with setuptools, installed with pip into a venv, tested with pytest and
+# mypy).
+linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-pytest mypy
+       python3-setuptools python3-venv python3-pip python3-wheel)
 package=("${demo[@]}" help2man dpkg-dev debootstrap)
 everything=("${linux[@]}" chromium clang libclang-rt-14-dev valgrind libbenchmark-dev
             googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
