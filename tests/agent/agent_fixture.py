@@ -51,11 +51,12 @@ def listening_port(line):
     return int(line.rsplit(":", 1)[1])
 
 
-def fiscal_receipts(paper):
-    """The receipts on the paper roll that were printed (not cancelled), as their line names."""
+def fiscal_receipts(paper, cancelled=False):
+    """The receipts on the paper roll that were printed (or, with cancelled, those cancelled),
+    as their line names."""
     receipts = []
     for document in paper.split("~" * 40 + "\n"):
-        if "PARAGON FISKALNY" in document and "PARAGON ANULOWANY" not in document:
+        if "PARAGON FISKALNY" in document and ("PARAGON ANULOWANY" in document) == cancelled:
             lines = document.split("PARAGON FISKALNY\n", 1)[1].split("-" * 40 + "\n")[1]
             receipts.append([l for l in lines.splitlines() if not l.startswith("  ")])
     return receipts

@@ -5,37 +5,16 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "decimal.h"
 #include "outcome.h"
 #include "print.h"
 #include "receipt.h"
-#include "status.h"
+#include "settlement.h"
 
 namespace paragon::agent {
 
 namespace {
 
 using tools::Failure;
-
-// What the status request tells about receipts.
-struct Counters {
-  int64_t counter = 0;  // the last receipt's number
-  int64_t total = 0;    // the day's sales, hundredths
-  bool receiptOpen = false;
-};
-
-Counters ReadCounters() {
-  const tools::FiscalStatus status = tools::ReadFiscalStatus();
-  Counters c;
-  c.counter = status.lastReceipt;
-  c.receiptOpen = status.bytes[1] != 0;
-  for (const std::string& amount : status.totals) {
-    const auto units = tools::ParseDecimal(amount, 2);
-    if (!units) throw Failure("the status request's day total \"" + amount + "\" is no amount");
-    c.total += *units;
-  }
-  return c;
-}
 
 std::string Describe(ResultCode result) {
   return tools::DescribeResult(result, GetDeviceError());
@@ -46,16 +25,21 @@ void CancelOpenReceipt() {
   if (r != PARAGON_OK) throw Failure("cancelling the open receipt: " + Describe(r));
 }
 
-enum class Verdict { kPrinted, kNotPrinted, kUnknown };
-struct Settlement {
-  Verdict verdict;
-  std::string why;
-};
+// Refused by the library before anything was sent: the same arguments never pass. The
+// serializer's families carry the refused argument's index in their low bits; the library's own
+// codes are small negative numbers that share the families' top bits.
+bool ArgumentRefused(ResultCode result) {
+  const uint32_t value = uint32_t(result);
+  const bool family =
+      (value & 0xF0000000u) >= uint32_t(PARAM_ERR_ACCESS) && (value & 0x0FFFFFFFu) < 0x10000u;
+  return family || result == PARAGON_ERR_ARGUMENT || result == PARAGON_ERR_PAIR ||
+         result == PARAGON_ERR_FRAME_TOO_LONG;
+}
 
-Counters ReadCountersPatiently() {
+PrinterReading ReadPrinterPatiently() {
   for (int tries = 1;; ++tries) {
     try {
-      return ReadCounters();
+      return ReadPrinter();
     } catch (const Failure&) {
       if (tries == kSettleTries) throw;
       std::this_thread::sleep_for(kQuietPause);
@@ -63,76 +47,118 @@ Counters ReadCountersPatiently() {
   }
 }
 
-Settlement Settle(const Job& job, int64_t receiptTotal) {
-  try {
-    Counters now = ReadCountersPatiently();
-    if (now.receiptOpen) {
-      CancelOpenReceipt();
-      return {Verdict::kNotPrinted, "the receipt was still open and has been cancelled"};
-    }
-    if (now.counter == *job.counterBefore) {
-      return {Verdict::kNotPrinted, "the printer's receipt counter did not move"};
-    }
-    const int64_t moved = now.total - *job.totalBefore;
-    if (moved == receiptTotal) return {Verdict::kPrinted, "the printer booked it"};
-    if (moved == 0) return {Verdict::kNotPrinted, "the receipt was cancelled at the printer"};
-    return {Verdict::kUnknown, "the receipt counter went from " +
-                                   std::to_string(*job.counterBefore) + " to " +
-                                   std::to_string(now.counter) + " and the day's sales by " +
-                                   tools::FormatDecimal(moved, 2) + ", the receipt is " +
-                                   tools::FormatDecimal(receiptTotal, 2)};
-  } catch (const Failure& e) {
-    return {Verdict::kUnknown, std::string("the printer cannot tell: ") + e.what()};
-  }
+JobEnd Held(const std::string& message, bool keepAttempt = false) {
+  return {JobState::kHeld, message, false, keepAttempt};
 }
 
-JobEnd Held(const std::string& message) {
-  return {JobState::kHeld, message, false};
+const char* const kOperatorDecides =
+    "; check the paper roll for it, then mark it printed, print it again or discard it";
+
+// The outcome of an attempt whose answer was lost, from the snapshot taken before it. The
+// printer not answering leaves the attempt queued, ahead of every other job, until it does.
+JobEnd SettleAttempt(int64_t counterBefore, const std::vector<int64_t>& totalsBefore,
+                     const std::vector<int64_t>& receipt, const std::string& what, int attempts) {
+  const std::string lead = what.empty() ? "" : what + "; ";
+  PrinterReading now;
+  try {
+    now = ReadPrinterPatiently();
+    if (now.receiptOpen) {
+      CancelOpenReceipt();
+      now = ReadPrinter();
+      if (now.receiptOpen) throw Failure("the receipt is still open after its cancel");
+    }
+  } catch (const Failure& e) {
+    return {JobState::kQueued, lead + "whether the receipt printed is not known yet: " + e.what(),
+            true, true};
+  }
+  const Settlement s = Compare(counterBefore, totalsBefore, now, receipt);
+  switch (s.verdict) {
+    case Verdict::kPrinted:
+      return {JobState::kPrinted, lead + "settled: " + s.why, false, false};
+    case Verdict::kNotPrinted:
+      if (attempts >= kMaxAttempts) return Held(lead + "not printed: " + s.why);
+      return {JobState::kQueued, lead + "not printed (" + s.why + "), printing again", false,
+              false};
+    case Verdict::kUnknown:
+      break;
+  }
+  return Held(lead + "whether the receipt printed is unknown (" + s.why + ")" + kOperatorDecides,
+              true);
+}
+
+// A command refused inside the receipt: PrintReceipt cancelled the receipt at once. The status,
+// read against the snapshot, confirms it did not print: a frame the library had to send again
+// may have been carried out the first time and refused only the second. A receipt the printer
+// cannot cancel now (paper out) stays open and is cancelled before the next one begins.
+JobEnd Refused(int64_t counterBefore, const std::vector<int64_t>& totalsBefore,
+               const std::vector<int64_t>& receipt, const std::string& what, bool argument,
+               int attempts) {
+  PrinterReading now;
+  try {
+    now = ReadPrinterPatiently();
+    if (now.receiptOpen) {
+      (void)LBTREXITCAN(nullptr, nullptr);
+      now = ReadPrinter();
+    }
+  } catch (const Failure&) {
+    return SettleAttempt(counterBefore, totalsBefore, receipt, what, attempts);
+  }
+  const Settlement s = Compare(counterBefore, totalsBefore, now, receipt);
+  if (s.verdict == Verdict::kNotPrinted) {
+    const std::string open = now.receiptOpen ? ", the receipt stays open until the next one" : "";
+    return Held(what + "; not printed (" + s.why + open + "); " +
+                (argument ? "it cannot print as it is" : "retry prints it afresh"));
+  }
+  return SettleAttempt(counterBefore, totalsBefore, receipt, what, attempts);
 }
 
 JobEnd Receipt(const Job& job, Journal& journal) {
   const nlohmann::json body = nlohmann::json::parse(job.body);
   const tools::Receipt receipt = tools::ParseReceipt(body.at("receipt").dump());
-  const int64_t total = tools::Total(receipt);
+  const std::vector<int64_t> totals = tools::TotalsByLetter(receipt);
   if (job.counterBefore) {
-    const Settlement s = Settle(job, total);
-    if (s.verdict == Verdict::kPrinted) return {JobState::kPrinted, "settled: " + s.why, false};
-    if (s.verdict == Verdict::kUnknown) {
-      return Held("whether the receipt printed is unknown (" + s.why +
-                  "); check the paper, then retry or discard");
+    // Never settled from a snapshot another job's attempt has outdated: its numbers would take
+    // that job's receipt for this one's.
+    if (job.snapshotOutdated) {
+      return Held("whether the receipt printed is unknown: other jobs reached the printer since" +
+                      std::string(kOperatorDecides),
+                  true);
     }
+    const JobEnd settled =
+        SettleAttempt(*job.counterBefore, job.totalsBefore, totals, "", job.attempts);
+    if (settled.state != JobState::kQueued || settled.keepAttempt) return settled;
   }
-  Counters before;
+  PrinterReading before;
   try {
-    before = ReadCounters();
+    before = ReadPrinter();
     if (before.receiptOpen) {
-      CancelOpenReceipt();  // left by someone else: this agent owns the printer
-      before = ReadCounters();
+      // Left by an attempt refused earlier: this agent owns the printer.
+      const ResultCode r = LBTREXITCAN(nullptr, nullptr);
+      if (r == PARAGON_ERR_DEVICE) {
+        return Held("not printed, nothing was sent: the receipt left open cannot be cancelled: " +
+                    Describe(r));
+      }
+      if (r != PARAGON_OK) throw Failure("cancelling the open receipt: " + Describe(r));
+      before = ReadPrinter();
     }
   } catch (const Failure& e) {
-    return {JobState::kQueued, std::string("waiting for the printer: ") + e.what(), true};
+    return {JobState::kQueued, std::string("waiting for the printer: ") + e.what(), true, false};
   }
-  Job attempt = job;
-  attempt.counterBefore = before.counter;
-  attempt.totalBefore = before.total;
-  journal.BeginAttempt(job.id, before.counter, before.total);
+  try {
+    tools::CheckAgainstPrinter(receipt, before.facts);
+  } catch (const tools::ReceiptError& e) {
+    return Held(std::string("not printed, nothing was sent: ") + e.what());
+  }
+  journal.BeginAttempt(job.id, before.counter, before.totals);
   const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
-  if (outcome.result == PARAGON_OK) return {JobState::kPrinted, "", false};
+  if (outcome.result == PARAGON_OK) return {JobState::kPrinted, "", false, false};
   const std::string what =
       outcome.step + ": " + tools::DescribeResult(outcome.result, outcome.deviceError);
-  if (outcome.result == PARAGON_ERR_DEVICE) return Held(what);
-  const Settlement s = Settle(attempt, total);
-  switch (s.verdict) {
-    case Verdict::kPrinted:
-      return {JobState::kPrinted, what + "; settled: " + s.why, false};
-    case Verdict::kNotPrinted:
-      if (job.attempts + 1 >= kMaxAttempts) return Held(what + "; not printed: " + s.why);
-      return {JobState::kQueued, what + "; not printed (" + s.why + "), printing again", false};
-    case Verdict::kUnknown:
-      break;
+  if (outcome.result == PARAGON_ERR_DEVICE || ArgumentRefused(outcome.result)) {
+    return Refused(before.counter, before.totals, totals, what,
+                   outcome.result != PARAGON_ERR_DEVICE, job.attempts + 1);
   }
-  return Held(what + "; whether the receipt printed is unknown (" + s.why +
-              "); check the paper, then retry or discard");
+  return SettleAttempt(before.counter, before.totals, totals, what, job.attempts + 1);
 }
 
 // Reports and cash movements leave no counter this agent reads, so one interrupted at the
@@ -140,11 +166,11 @@ JobEnd Receipt(const Job& job, Journal& journal) {
 JobEnd Other(const Job& job, Journal& journal) {
   if (job.counterBefore) {
     return Held(
-        "interrupted at the printer; whether it was carried out is unknown: check the "
-        "printer, then retry or discard");
+        "interrupted at the printer; whether it was carried out is unknown: check the paper "
+        "roll, then mark it printed, run it again or discard it");
   }
   const nlohmann::json body = nlohmann::json::parse(job.body);
-  journal.BeginAttempt(job.id, 0, 0);
+  journal.BeginAttempt(job.id, 0, {});
   ResultCode r = PARAGON_OK;
   if (job.kind == "daily_report") {
     const DayRepArgs args{};
@@ -155,7 +181,7 @@ JobEnd Other(const Job& job, Journal& journal) {
     args.amount = {nullptr, amount.c_str()};
     r = job.kind == "cash_in" ? LBINCCSH(&args) : LBDECCSH(&args);
   }
-  if (r == PARAGON_OK) return {JobState::kPrinted, "", false};
+  if (r == PARAGON_OK) return {JobState::kPrinted, "", false, false};
   if (r == PARAGON_ERR_DEVICE) return Held(Describe(r));
   return Held(Describe(r) + "; whether it was carried out is unknown: check the printer, then " +
               "retry or discard");
@@ -169,7 +195,7 @@ JobEnd Execute(const Job& job, Journal& journal) {
   } catch (const JournalError&) {
     throw;
   } catch (const std::exception& e) {
-    // A text the printer's code page cannot hold, a malformed stored job: nothing was sent.
+    // A stored job that no longer passes the receipt's check: nothing was sent.
     return Held(e.what());
   }
 }

@@ -1,10 +1,10 @@
-// Runs one job at the printer, exactly once. Before a fiscal document whose outcome is unknown is
-// touched again (the line went silent after a command, or an earlier run of the agent died while
-// the job was at the printer), the printer is asked what it knows: whether a receipt is open, its
-// receipt counter and the day's sales total as the status request reports them, against the
-// values recorded in the journal just before the attempt began. The job is then settled as
-// printed, as not printed (an open receipt is cancelled; the job may run again), or as unknown
-// (held for an operator).
+// Runs one job at the printer, exactly once. A receipt's outcome is decided before any other job
+// touches the printer. A command the printer or the library refuses inside the receipt: it is
+// cancelled at once and the job is held as not printed, so a retry prints it afresh. An outcome
+// really unknown (the line went silent, or an earlier run of the agent died while the job was at
+// the printer) is settled from the snapshot taken just before the receipt's first frame
+// (settlement.h): printed, not printed (it runs again), or unknown (held for the operator). A
+// snapshot another job has outdated is never used.
 #pragma once
 
 #include <chrono>
@@ -18,6 +18,7 @@ struct JobEnd {
   JobState state = JobState::kPrinted;  // printed, held, or queued to run again
   std::string message;
   bool printerAway = false;  // queued because the printer cannot be reached: wait a while
+  bool keepAttempt = false;  // the outcome is not settled: the snapshot stays in the journal
 };
 
 // The port is open. Records each step in the journal before it acts.

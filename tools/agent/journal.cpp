@@ -58,9 +58,29 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// The last column tells whether another job's attempt began after this one's: its snapshot
+// then no longer describes the printer as this job left it.
 constexpr const char* kColumns =
-    "id, client_id, kind, body, state, message, counter_before, total_before, attempts, "
-    "created, updated";
+    "id, client_id, kind, body, state, message, counter_before, totals_before, attempts, "
+    "created, updated, "
+    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0)";
+
+std::string JoinNumbers(const std::vector<int64_t>& numbers) {
+  std::string text;
+  for (int64_t n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
+  return text;
+}
+
+std::vector<int64_t> SplitNumbers(const std::string& text) {
+  std::vector<int64_t> numbers;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    numbers.push_back(std::stoll(text.substr(start, end - start)));
+    start = end + 1;
+  }
+  return numbers;
+}
 
 Job ReadJob(const Statement& s) {
   Job job;
@@ -71,10 +91,11 @@ Job ReadJob(const Statement& s) {
   job.state = StateFromName(s.Text(4));
   job.message = s.Text(5);
   job.counterBefore = s.Number(6);
-  job.totalBefore = s.Number(7);
+  job.totalsBefore = SplitNumbers(s.Text(7));
   job.attempts = int(s.Number(8).value_or(0));
   job.created = s.Text(9);
   job.updated = s.Text(10);
+  job.snapshotOutdated = s.Number(11).value_or(0) != 0;
   return job;
 }
 
@@ -107,10 +128,20 @@ Journal::Journal(const std::string& path) {
       " state TEXT NOT NULL,"
       " message TEXT NOT NULL DEFAULT '',"
       " counter_before INTEGER,"
-      " total_before INTEGER,"
       " attempts INTEGER NOT NULL DEFAULT 0,"
       " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
       " updated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
+  // A journal of an earlier version lacks the snapshot's totals by letter and its order.
+  AddColumnIfMissing("totals_before", "TEXT NOT NULL DEFAULT ''");
+  AddColumnIfMissing("attempt_seq", "INTEGER");
+  Exec("CREATE INDEX IF NOT EXISTS jobs_by_attempt ON jobs (attempt_seq)");
+}
+
+void Journal::AddColumnIfMissing(const char* name, const char* definition) {
+  Statement columns(db_, "SELECT 1 FROM pragma_table_info('jobs') WHERE name = ?");
+  columns.Bind(1, std::string(name));
+  if (columns.Step()) return;
+  Exec(("ALTER TABLE jobs ADD COLUMN " + std::string(name) + " " + definition).c_str());
 }
 
 Journal::~Journal() {
@@ -158,7 +189,10 @@ std::vector<Job> Journal::List() {
 
 std::optional<Job> Journal::Next() {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, Select("WHERE state IN ('queued', 'printing') ORDER BY id LIMIT 1").c_str());
+  // A job whose attempt is not yet settled goes first: its snapshot must stay current.
+  Statement s(db_, Select("WHERE state IN ('queued', 'printing') "
+                          "ORDER BY counter_before IS NULL, id LIMIT 1")
+                       .c_str());
   if (!s.Step()) return std::nullopt;
   return ReadJob(s);
 }
@@ -180,27 +214,34 @@ bool Journal::Claim(int64_t id) {
   return Update("state = 'printing'", "AND state IN ('queued', 'printing')", id);
 }
 
-void Journal::BeginAttempt(int64_t id, int64_t counter, int64_t total) {
-  Update("message = '', counter_before = ?, total_before = ?, attempts = attempts + 1", "", id, {},
-         {counter, total});
+void Journal::BeginAttempt(int64_t id, int64_t counter, const std::vector<int64_t>& totals) {
+  Update(
+      "message = '', totals_before = ?, counter_before = ?, attempts = attempts + 1, "
+      "attempt_seq = (SELECT COALESCE(MAX(attempt_seq), 0) + 1 FROM jobs)",
+      "", id, {JoinNumbers(totals)}, {counter});
 }
 
-void Journal::Finish(int64_t id, JobState state, const std::string& message) {
-  Update("state = ?, message = ?", "", id, {StateName(state), message});
+void Journal::Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt) {
+  Update(std::string("state = ?, message = ?") +
+             (keepAttempt ? "" : ", counter_before = NULL, totals_before = ''"),
+         "", id, {StateName(state), message});
 }
 
 void Journal::Requeue(int64_t id, const std::string& message) {
-  Update("state = 'queued', message = ?, counter_before = NULL, total_before = NULL", "", id,
-         {message});
+  Finish(id, JobState::kQueued, message, false);
 }
 
 bool Journal::Retry(int64_t id) {
-  // A receipt's attempt stays recorded: the worker settles it before anything is sent again. A
-  // report or a cash movement interrupted at the printer cannot be checked there: the
-  // operator's retry is the order to run it again.
+  // Held, a job's outcome is known, or only the operator can tell it from the paper roll: the
+  // retry is the order to run it afresh.
+  return Update("state = 'queued', attempts = 0, counter_before = NULL, totals_before = ''",
+                "AND state = 'held'", id);
+}
+
+bool Journal::MarkPrinted(int64_t id) {
   return Update(
-      "state = 'queued', attempts = 0, "
-      "counter_before = CASE WHEN kind = 'receipt' THEN counter_before END",
+      "state = 'printed', message = 'marked printed by the operator', counter_before = NULL, "
+      "totals_before = ''",
       "AND state = 'held'", id);
 }
 

@@ -27,9 +27,11 @@ struct Job {
   std::string body;  // the request's JSON
   JobState state = JobState::kQueued;
   std::string message;  // why it is held, or what the last attempt found
-  // Set while an attempt may have reached the printer: the printer's document counter and the
-  // day's sales total (hundredths) read just before the attempt began.
-  std::optional<int64_t> counterBefore, totalBefore;
+  // The snapshot, set while an attempt's outcome is not settled: the printer's receipt counter
+  // and the day's totals by letter (hundredths), read just before the attempt's first frame.
+  std::optional<int64_t> counterBefore;
+  std::vector<int64_t> totalsBefore;
+  bool snapshotOutdated = false;  // another job's attempt began after it: it tells nothing now
   int attempts = 0;
   std::string created, updated;  // UTC, ISO 8601
 };
@@ -57,15 +59,19 @@ class Journal {
   // Each writes the job's new state; the worker then acts. Claim marks the job printing, unless
   // an operator discarded it meanwhile (then false).
   bool Claim(int64_t id);
-  void BeginAttempt(int64_t id, int64_t counter, int64_t total);
-  void Finish(int64_t id, JobState state, const std::string& message);  // keeps the attempt
-  void Requeue(int64_t id, const std::string& message);                 // clears the attempt
-  // An operator's orders: false when the job is not in a state that allows them.
+  void BeginAttempt(int64_t id, int64_t counter, const std::vector<int64_t>& totals);
+  // keepAttempt: the outcome is not settled, the snapshot stays for the settlement.
+  void Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt = false);
+  void Requeue(int64_t id, const std::string& message);  // clears the attempt
+  // An operator's orders: false when the job is not in a state that allows them. Retry runs a
+  // held job afresh; MarkPrinted records a held job found on the paper roll as printed.
   bool Retry(int64_t id);
+  bool MarkPrinted(int64_t id);
   bool Discard(int64_t id);
 
  private:
   void Exec(const char* sql);
+  void AddColumnIfMissing(const char* name, const char* definition);
   // UPDATE jobs SET `set` (its ? bound to the texts, then the numbers) for the job `id`, where
   // `onlyWhen` ("AND ...") holds; whether it changed the job.
   bool Update(const std::string& set, const char* onlyWhen, int64_t id,

@@ -69,12 +69,19 @@ async function refresh() {
       const row = body.insertRow();
       row.dataset.state = job.state;
       row.dataset.clientId = job.client_id;
-      for (const text of [job.id, job.client_id, job.kind, job.state, job.message]) cell(row, text);
+      let message = job.message;
+      if (job.state === "held" && job.snapshot) {
+        message += " (on the paper roll: a receipt numbered after " + job.snapshot.receipt_counter +
+            " with these lines: " + (job.printed_names || { lines: [] }).lines.join(", ") +
+            "; found uncancelled: printed, else print again)";
+      }
+      for (const text of [job.id, job.client_id, job.kind, job.state, message]) cell(row, text);
       const actions = cell(row, "");
       if (job.state === "held") {
-        for (const order of ["retry", "discard"]) {
+        for (const [order, label] of [["retry", "print again"], ["printed", "printed"],
+                                      ["discard", "discard"]]) {
           const button = document.createElement("button");
-          button.textContent = order;
+          button.textContent = label;
           button.onclick = () => call("POST", "/jobs/" + job.id + "/" + order).then(refresh, e => show(e.message));
           actions.appendChild(button);
         }

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "check.h"
 #include "decimal.h"
 #include "job_json.h"
 #include "page.h"
+#include "printer_text.h"
 #include "receipt.h"
 #include "security.h"
 
@@ -18,7 +20,8 @@ using Response = httplib::Response;
 
 void Reply(Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  // A message may quote what a client sent; whatever it holds, the answer stays valid JSON.
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
 }
 
 void Fail(Response& res, int status, const std::string& message) {
@@ -27,6 +30,10 @@ void Fail(Response& res, int status, const std::string& message) {
 
 // The request's JSON object, or nothing with the answer already given.
 std::optional<nlohmann::json> BodyObject(const Request& req, Response& res) {
+  if (const size_t bad = tools::FirstInvalidUtf8(req.body); bad != std::string::npos) {
+    Fail(res, 400, "the body is not UTF-8 (byte " + std::to_string(bad) + ")");
+    return std::nullopt;
+  }
   nlohmann::json body;
   try {
     body = nlohmann::json::parse(req.body);
@@ -49,7 +56,21 @@ std::optional<std::string> ClientId(const nlohmann::json& body, Response& res) {
     Fail(res, 400, "\"client_id\": a string of 1 to 200 characters is required");
     return std::nullopt;
   }
-  return it->get<std::string>();
+  const std::string id = it->get<std::string>();
+  for (char c : id) {
+    if (uint8_t(c) < 0x20 || c == 0x7F) {
+      Fail(res, 400, "\"client_id\": no control characters");
+      return std::nullopt;
+    }
+  }
+  return id;
+}
+
+// The same client id again is the same job only for the same request; compared as JSON values,
+// so the order of the keys and the spelling of the JSON do not matter.
+bool SameRequest(const Job& job, const std::string& kind, const Json& request) {
+  return job.kind == kind &&
+         nlohmann::json::parse(job.body) == nlohmann::json::parse(request.dump());
 }
 
 int64_t JobId(const Request& req) {
@@ -193,6 +214,12 @@ void Server::Routes() {
         if (!stored) return;
         bool created = false;
         const Job job = journal_.Add(*clientId, kind, stored->dump(), &created);
+        if (!created && !SameRequest(job, kind, *stored)) {
+          return Reply(
+              res, 409,
+              Json{{"error", "this client_id names another request: job " + std::to_string(job.id)},
+                   {"job", JobJson(job)}});
+        }
         if (created) {
           events_.Publish("job", JobJson(job).dump());
           worker_.Wake();
@@ -200,11 +227,19 @@ void Server::Routes() {
         Reply(res, created ? 201 : 200, JobJson(job));
       };
 
-  http_.Post("/receipts", [submit](const Request& req, Response& res) {
-    submit("receipt", req, res, [](const nlohmann::json& body) -> std::optional<Json> {
+  http_.Post("/receipts", [this, submit](const Request& req, Response& res) {
+    submit("receipt", req, res, [this](const nlohmann::json& body) -> std::optional<Json> {
       auto it = body.find("receipt");
       if (it == body.end()) throw tools::ReceiptError("\"receipt\" is missing");
-      (void)tools::ParseReceipt(it->dump());  // refused here, before it is queued
+      // Refused here, before it is queued, as far as the last reading of the printer tells; the
+      // worker checks the rates again before the receipt opens.
+      const tools::Receipt receipt = tools::ParseReceipt(it->dump());
+      const StatusReading status = worker_.Status();
+      if (status.ok && status.printer.contains("fiscal")) {
+        if (auto facts = tools::FactsFromStatus(status.printer["fiscal"])) {
+          tools::CheckAgainstPrinter(receipt, *facts);
+        }
+      }
       return Json{{"receipt", Json::parse(it->dump())}};
     });
   });
@@ -225,6 +260,9 @@ void Server::Routes() {
                    if (!amount || *amount == 0) {
                      throw tools::ReceiptError(
                          "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
+                   }
+                   if (*amount > tools::kMaxAmount) {
+                     throw tools::ReceiptError("\"amount\": at most 9999999.99");
                    }
                    return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
                  });
@@ -252,6 +290,8 @@ void Server::Routes() {
     };
   };
   http_.Post(R"(/jobs/(\d{1,18})/retry)", order(&Journal::Retry, "held can be retried"));
+  http_.Post(R"(/jobs/(\d{1,18})/printed)",
+             order(&Journal::MarkPrinted, "held can be marked printed"));
   http_.Post(R"(/jobs/(\d{1,18})/discard)",
              order(&Journal::Discard, "queued or held can be discarded"));
 

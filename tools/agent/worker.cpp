@@ -112,11 +112,7 @@ void Worker::RunJob(const Job& job) {
   }
   PublishJob(job.id);
   const JobEnd end = Execute(job, journal_);
-  if (end.state == JobState::kQueued) {
-    journal_.Requeue(job.id, end.message);
-  } else {
-    journal_.Finish(job.id, end.state, end.message);
-  }
+  journal_.Finish(job.id, end.state, end.message, end.keepAttempt);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_.printing = false;
