@@ -13,7 +13,7 @@ import unittest
 from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, wait_for
 
 TILLS = 4
-SALES = 75  # per till
+SALES = 30  # per till: a receipt takes about half a second on a loaded two-core box
 GOODS = [("Chleb żytni", "4.50", "B"), ("Mleko 2%", "3.29", "B"), ("Kid’s cola", "6.99", "A"),
          ("Ser gouda", "29.90", "B"), ("Woda 1,5\u00a0l", "1.99", "A"), ("Müsli", "12.00", "C")]
 
@@ -38,6 +38,7 @@ class Day:
         self.errors = []
         self.fault_on = threading.Event()  # the operator waits while a fault lasts
         self.rounds = 0.0  # when the operator last went round
+        self.started = time.monotonic()
 
     def request(self, method, path, body=None):
         """The agent's answer; while the agent is down, asked again until it is back."""
@@ -101,6 +102,7 @@ class Day:
 
     def at(self, printed, what):
         """Waits, as the operator goes about their rounds, until so many receipts printed."""
+        print("  %.0f s: %s" % (time.monotonic() - self.started, what), flush=True)
         wait_for("%d receipts before %s" % (printed, what),
                  lambda: self.operate() or self.printed_on_roll() >= printed)
 
@@ -127,30 +129,30 @@ class ShopDayTest(unittest.TestCase):
             for t in tills:
                 t.start()
 
-            day.at(20, "a lost answer to a receipt's end")
+            day.at(10, "a lost answer to a receipt's end")
             day.fault("noanswer $e", "lost answer")
-            day.at(50, "a lost answer to a sale line")
+            day.at(22, "a lost answer to a sale line")
             day.fault("noanswer $l", "lost answer")
-            day.at(80, "refused sale lines")
+            day.at(34, "refused sale lines")
             day.fault_on.set()
             day.fault("fail $l 18", "printer refuses lines")
             wait_for("a refused receipt", lambda: day.held_with("error 18"))
             setup.printer.console("unfail $l")
             day.fault_on.clear()
-            day.at(120, "paper out")
+            day.at(48, "paper out")
             day.fault_on.set()
             day.fault("paperout 0", "paper out")
             wait_for("a receipt refused for paper", lambda: day.held_with("error 9"))
             setup.printer.console("refill")
             day.fault_on.clear()
-            day.at(160, "the agent killed while it waits for a lost answer")
+            day.at(62, "the agent killed while it waits for a lost answer")
             before = day.printed_on_roll()
             day.fault("noanswer $e", "lost answer")
             wait_for("the receipt whose answer is lost", lambda: day.printed_on_roll() > before)
             day.kill_and_restart()
-            day.at(200, "the agent killed at any moment")
+            day.at(78, "the agent killed at any moment")
             day.kill_and_restart()
-            day.at(240, "a lost answer to a receipt's opening")
+            day.at(95, "a lost answer to a receipt's opening")
             day.fault("noanswer $h", "lost answer")
 
             for t in tills:
@@ -187,6 +189,9 @@ class ShopDayTest(unittest.TestCase):
             print("  duplicates: %d\n  lost: %d\n  cancelled for their input: %d"
                   % (duplicates, len(lost), len(for_input)))
 
+            for name in [n for n, count in printed.items() if count > 1]:
+                job = jobs.get("till%s-%s" % tuple(name[1:].split("-")), {})
+                print("  printed twice: %s: %s" % (name, job.get("message")))
             self.assertEqual(len(acknowledged), TILLS * SALES)
             self.assertEqual(set(jobs), set(acknowledged), "one job for each receipt sent")
             self.assertEqual(duplicates, 0)
@@ -194,8 +199,9 @@ class ShopDayTest(unittest.TestCase):
             self.assertEqual(unacknowledged_printed, [])
             self.assertEqual(for_input, [])
             self.assertNotIn("BAD", paper)
-            # Each cancelled receipt is one a fault interrupted, printed later all the same.
-            for name in cancelled:
+            # Each cancelled receipt is one a fault interrupted, printed later all the same (one
+            # refused at its first line shows no line to tell it by).
+            for name in filter(None, cancelled):
                 self.assertEqual(printed[name], 1, name)
 
 

@@ -28,13 +28,15 @@ void CancelOpenReceipt() {
   if (r != PARAGON_OK) throw Failure("cancelling the open receipt: " + Describe(r));
 }
 
-// Refused by the library before anything was sent: the same arguments never pass.
+// Refused by the library before anything was sent: the same arguments never pass. The
+// serializer's families carry the refused argument's index in their low bits; the library's own
+// codes are small negative numbers that share the families' top bits.
 bool ArgumentRefused(ResultCode result) {
-  const uint32_t family = uint32_t(result) & 0xF0000000u;
-  return result == PARAGON_ERR_ARGUMENT || result == PARAGON_ERR_PAIR ||
-         result == PARAGON_ERR_FRAME_TOO_LONG || family == uint32_t(PARAM_ERR_ACCESS) ||
-         family == uint32_t(PARAM_ERR_FORMAT) || family == uint32_t(PARAM_ERR_RANGE) ||
-         family == uint32_t(PARAM_ERR_LENGTH);
+  const uint32_t value = uint32_t(result);
+  const bool family =
+      (value & 0xF0000000u) >= uint32_t(PARAM_ERR_ACCESS) && (value & 0x0FFFFFFFu) < 0x10000u;
+  return family || result == PARAGON_ERR_ARGUMENT || result == PARAGON_ERR_PAIR ||
+         result == PARAGON_ERR_FRAME_TOO_LONG;
 }
 
 PrinterReading ReadPrinterPatiently() {
@@ -87,17 +89,30 @@ JobEnd SettleAttempt(int64_t counterBefore, const std::vector<int64_t>& totalsBe
               true);
 }
 
-// A command refused inside the receipt: it was cancelled (PrintReceipt), so it did not print.
-// The printer's status confirms that no receipt is left open; one the printer cannot cancel now
-// (paper out) is cancelled before the next receipt begins.
-std::string ConfirmClosed() {
+// A command refused inside the receipt: PrintReceipt cancelled the receipt at once. The status,
+// read against the snapshot, confirms it did not print: a frame the library had to send again
+// may have been carried out the first time and refused only the second. A receipt the printer
+// cannot cancel now (paper out) stays open and is cancelled before the next one begins.
+JobEnd Refused(int64_t counterBefore, const std::vector<int64_t>& totalsBefore,
+               const std::vector<int64_t>& receipt, const std::string& what, bool argument,
+               int attempts) {
+  PrinterReading now;
   try {
-    if (!ReadPrinter().receiptOpen) return "no receipt is open";
-    CancelOpenReceipt();
-    if (!ReadPrinter().receiptOpen) return "the open receipt has been cancelled";
+    now = ReadPrinterPatiently();
+    if (now.receiptOpen) {
+      (void)LBTREXITCAN(nullptr, nullptr);
+      now = ReadPrinter();
+    }
   } catch (const Failure&) {
+    return SettleAttempt(counterBefore, totalsBefore, receipt, what, attempts);
   }
-  return "the receipt may still be open: it is cancelled before the next one begins";
+  const Settlement s = Compare(counterBefore, totalsBefore, now, receipt);
+  if (s.verdict == Verdict::kNotPrinted) {
+    const std::string open = now.receiptOpen ? ", the receipt stays open until the next one" : "";
+    return Held(what + "; not printed (" + s.why + open + "); " +
+                (argument ? "it cannot print as it is" : "retry prints it afresh"));
+  }
+  return SettleAttempt(counterBefore, totalsBefore, receipt, what, attempts);
 }
 
 // A printed job, with what the printer tells of it in the journal; a job printed stays printed
@@ -134,7 +149,13 @@ JobEnd Receipt(const Job& job, Journal& journal) {
   try {
     before = ReadPrinter();
     if (before.receiptOpen) {
-      CancelOpenReceipt();  // left by an attempt refused earlier: this agent owns the printer
+      // Left by an attempt refused earlier: this agent owns the printer.
+      const ResultCode r = LBTREXITCAN(nullptr, nullptr);
+      if (r == PARAGON_ERR_DEVICE) {
+        return Held("not printed, nothing was sent: the receipt left open cannot be cancelled: " +
+                    Describe(r));
+      }
+      if (r != PARAGON_OK) throw Failure("cancelling the open receipt: " + Describe(r));
       before = ReadPrinter();
     }
   } catch (const Failure& e) {
@@ -152,11 +173,9 @@ JobEnd Receipt(const Job& job, Journal& journal) {
   }
   const std::string what =
       outcome.step + ": " + tools::DescribeResult(outcome.result, outcome.deviceError);
-  if (outcome.result == PARAGON_ERR_DEVICE) {
-    return Held(what + "; not printed (" + ConfirmClosed() + "); retry prints it afresh");
-  }
-  if (ArgumentRefused(outcome.result)) {
-    return Held(what + "; not printed (" + ConfirmClosed() + "); it cannot print as it is");
+  if (outcome.result == PARAGON_ERR_DEVICE || ArgumentRefused(outcome.result)) {
+    return Refused(before.counter, before.totals, totals, what,
+                   outcome.result != PARAGON_ERR_DEVICE, job.attempts + 1);
   }
   return SettleAttempt(before.counter, before.totals, totals, what, job.attempts + 1);
 }
