@@ -166,6 +166,8 @@ void Worker::Round(ReopeningPort& port) {
     const JobEnd end = RunJob(*job);
     if (end.printerAway) {
       port.Lost();
+      // Answers the printer may still be sending are over before the next request.
+      Idle(std::max(line_.statusInterval, kQuietPause));
     } else if (ReadStatus()) {
       port.Answered();
     } else {
