@@ -36,10 +36,10 @@ bool ReopeningPort::Ensure(std::string* why) {
     return false;
   }
   open_ = true;
-  if (stat(path_.c_str(), &named) == 0) {
-    device_ = named.st_rdev;
-    inode_ = named.st_ino;
-  }
+  // A name the library maps ("COM1") is no path here: then there is nothing to compare.
+  known_ = stat(path_.c_str(), &named) == 0;
+  device_ = named.st_rdev;
+  inode_ = named.st_ino;
   return true;
 }
 
@@ -53,6 +53,7 @@ void ReopeningPort::Answered() {
 }
 
 bool ReopeningPort::SameDevice() const {
+  if (!known_) return true;
   struct stat named {};
   if (stat(path_.c_str(), &named) != 0) return false;
   return named.st_rdev == device_ && named.st_ino == inode_;

@@ -32,7 +32,8 @@ class ReopeningPort {
   void Lost();
   // The printer answered: the next failure starts again from the first pause.
   void Answered();
-  // Whether the path still names the device that was opened (false when it is gone).
+  // Whether the path still names the device that was opened (false when it is gone; true when
+  // the name is none the system can look up).
   bool SameDevice() const;
   bool open() const { return open_; }
   // How long until the next attempt to open (zero when open or due).
@@ -45,7 +46,8 @@ class ReopeningPort {
   std::string path_;
   int baud_;
   bool open_ = false;
-  dev_t device_ = 0;  // what the path named at the opening
+  bool known_ = false;  // whether the path could be looked at when it was opened
+  dev_t device_ = 0;    // what the path named at the opening
   ino_t inode_ = 0;
   Clock::time_point nextAttempt_{};
   std::chrono::milliseconds pause_{0};
