@@ -62,13 +62,15 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
   const std::string name = p.at("name").get<std::string>();
   if (std::string why = CheckName(name); !why.empty()) throw SetupError(why);
   const std::string bind = all.value("bind", std::string("127.0.0.1"));
+  const int keepDays = all.value("keep_days", 90);
+  if (keepDays < 1 || keepDays > 36500) throw SetupError("\"keep_days\" is 1 to 36500");
   std::vector<std::string> args = {"--name",      name,
                                    "--port",      p.at("port").get<std::string>(),
                                    "--baud",      std::to_string(p.value("baud", 9600)),
                                    "--http-port", std::to_string(HttpPort(p, name, bind, stateDir)),
                                    "--bind",      bind,
                                    "--state-dir", stateDir,
-                                   "--keep-days", std::to_string(all.value("keep_days", 90))};
+                                   "--keep-days", std::to_string(keepDays)};
   for (const auto& origin : all.value("allow_origins", nlohmann::json::array())) {
     args.push_back("--allow-origin");
     args.push_back(origin.get<std::string>());
