@@ -16,16 +16,20 @@ class VirtualPrinter:
 
     def __init__(self, binary, *options):
         self._dir = tempfile.TemporaryDirectory()
+        self._binary = binary
         self.port = os.path.join(self._dir.name, "printer")
         self._paper = os.path.join(self._dir.name, "paper.txt")
+        self._start(options)
+
+    def _start(self, options):
         self._process = subprocess.Popen(
-            [binary, "--link", self.port, "--paper", self._paper, *options],
+            [self._binary, "--link", self.port, "--paper", self._paper, *options],
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
             start_new_session=True)
         # It answers every console line with one line on its standard error.
         self._said = []
         self._heard = threading.Condition()
-        self._listener = threading.Thread(target=self._listen, daemon=True)
+        self._listener = threading.Thread(target=self._listen, args=(self._process,), daemon=True)
         self._listener.start()
         end = time.monotonic() + DEADLINE
         while not os.path.exists(self.port):
@@ -34,8 +38,8 @@ class VirtualPrinter:
                 raise RuntimeError("the virtual printer did not start")
             time.sleep(0.02)
 
-    def _listen(self):
-        for raw in self._process.stderr:
+    def _listen(self, process):
+        for raw in process.stderr:
             line = raw.decode(errors="replace").rstrip("\n")
             sys.stderr.write("vprinter: " + line + "\n")
             with self._heard:
@@ -44,6 +48,24 @@ class VirtualPrinter:
         with self._heard:
             self._said.append(None)  # the program ended
             self._heard.notify_all()
+
+    def _end(self, stop_signal=None):
+        end_process_group(self._process, stop_signal, grace=10)
+        self._listener.join(timeout=DEADLINE)
+        self._process.stdin.close()
+        self._process.stderr.close()
+
+    def kill(self):
+        """Gone at once, as a printer switched off: its terminal closes, its link stays behind
+        pointing nowhere."""
+        self._end()
+
+    def start_again(self, *options):
+        """A printer on the same link and paper roll after kill(), on a new terminal; its state
+        starts from power-on."""
+        if os.path.lexists(self.port):
+            os.unlink(self.port)
+        self._start(options)
 
     def paper(self):
         """What it has printed so far, each document as it was cut."""
@@ -68,10 +90,7 @@ class VirtualPrinter:
         return answer
 
     def close(self):
-        end_process_group(self._process, signal.SIGTERM, grace=10)
-        self._listener.join(timeout=DEADLINE)
-        self._process.stdin.close()
-        self._process.stderr.close()
+        self._end(signal.SIGTERM)
         self._dir.cleanup()
 
     def __enter__(self):

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "journal.h"
+#include "retention.h"
 
 namespace paragon::agent {
 
@@ -19,6 +20,7 @@ int RunAgent(AgentOptions o) {
   std::signal(SIGPIPE, SIG_IGN);
 
   Journal journal(o.stateDir + "/" + o.name + ".journal");
+  Retention retention(journal, o.keepDays);
   Events events;
   Worker worker(journal, events, o.line);
   Server server(o.server, journal, worker, events);

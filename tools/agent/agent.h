@@ -11,6 +11,7 @@ namespace paragon::agent {
 struct AgentOptions {
   std::string name = "printer";  // names the journal file
   std::string stateDir;
+  int keepDays = 90;  // printed and discarded jobs older than this leave the journal
   PrinterLine line;
   ServerOptions server;
 };

@@ -1,9 +1,13 @@
 #include "config.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,16 +27,50 @@ extern "C" void OnStop(int) {
   stopRequested = 1;
 }
 
+// A free TCP port on `bind` as the system hands one out.
+int FreePort(const std::string& bind) {
+  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  socklen_t length = sizeof address;
+  int port = -1;
+  if (sock >= 0 && inet_pton(AF_INET, bind.c_str(), &address.sin_addr) == 1 &&
+      ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  if (sock >= 0) close(sock);
+  if (port < 0) throw SetupError("no free port on " + bind + " for a printer's agent");
+  return port;
+}
+
+// The printer's HTTP port: the configured one, else the one chosen at its first start, kept in
+// STATE_DIR/NAME.http-port, so that its tills find it again after every restart.
+int HttpPort(const nlohmann::json& p, const std::string& name, const std::string& bind,
+             const std::string& stateDir) {
+  if (p.contains("http_port")) return p.at("http_port").get<int>();
+  const std::string path = stateDir + "/" + name + ".http-port";
+  int port = 0;
+  if (std::ifstream kept(path); kept >> port && port > 0 && port < 65536) return port;
+  port = FreePort(bind);
+  std::ofstream(path) << port << "\n";
+  return port;
+}
+
 std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohmann::json& p,
                                           const std::string& stateDir) {
   const std::string name = p.at("name").get<std::string>();
   if (std::string why = CheckName(name); !why.empty()) throw SetupError(why);
+  const std::string bind = all.value("bind", std::string("127.0.0.1"));
+  const int keepDays = all.value("keep_days", 90);
+  if (keepDays < 1 || keepDays > 36500) throw SetupError("\"keep_days\" is 1 to 36500");
   std::vector<std::string> args = {"--name",      name,
                                    "--port",      p.at("port").get<std::string>(),
                                    "--baud",      std::to_string(p.value("baud", 9600)),
-                                   "--http-port", std::to_string(p.value("http_port", 0)),
-                                   "--bind",      all.value("bind", std::string("127.0.0.1")),
-                                   "--state-dir", stateDir};
+                                   "--http-port", std::to_string(HttpPort(p, name, bind, stateDir)),
+                                   "--bind",      bind,
+                                   "--state-dir", stateDir,
+                                   "--keep-days", std::to_string(keepDays)};
   for (const auto& origin : all.value("allow_origins", nlohmann::json::array())) {
     args.push_back("--allow-origin");
     args.push_back(origin.get<std::string>());
@@ -40,16 +78,32 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
   return args;
 }
 
-pid_t Start(const std::string& self, const std::vector<std::string>& args) {
+// Each agent is this very program, whatever name it was started by (argv[0] may be a bare name
+// found through PATH, or a path relative to a directory since left).
+pid_t Start(const std::string& name, const std::vector<std::string>& args) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
-  std::vector<char*> argv = {const_cast<char*>(self.c_str())};
+  std::vector<char*> argv = {const_cast<char*>(name.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(self.c_str(), argv.data());
-  std::perror("paragond: exec");
+  execv("/proc/self/exe", argv.data());
+  std::perror("paragond: exec /proc/self/exe");
   _exit(127);
 }
+
+// The pause before an agent that ended is started again: it grows while the agent keeps
+// ending soon after its start (a port taken, a printer path wrong), up to a minute.
+struct Restarts {
+  static constexpr std::chrono::seconds kFirst{1}, kLongest{60}, kSettled{60};
+  std::chrono::seconds pause{0};
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+  std::chrono::seconds Next() {
+    const bool settled = std::chrono::steady_clock::now() - started >= kSettled;
+    pause = settled || pause.count() == 0 ? kFirst : std::min(pause * 2, kLongest);
+    return pause;
+  }
+};
 
 }  // namespace
 
@@ -69,10 +123,14 @@ int RunConfigured(const std::string& path, const std::string& self) {
   const nlohmann::json all = nlohmann::json::parse(in);
   const std::string stateDir = StateDirectory(all.value("state_dir", std::string()));
   (void)LoadOrCreateToken(stateDir);  // made once, before the agents share it
-  std::map<pid_t, std::vector<std::string>> agents;
+  struct Agent {
+    std::vector<std::string> args;
+    Restarts restarts;
+  };
+  std::map<pid_t, Agent> agents;
   for (const auto& printer : all.at("printers")) {
     const auto args = PrinterArguments(all, printer, stateDir);
-    agents[Start(self, args)] = args;
+    agents[Start(self, args)] = {args, {}};
   }
   struct sigaction action {};
   action.sa_handler = OnStop;
@@ -84,15 +142,21 @@ int RunConfigured(const std::string& path, const std::string& self) {
     if (ended < 0) continue;  // a signal
     auto it = agents.find(ended);
     if (it == agents.end() || stopRequested) continue;
-    std::fprintf(stderr, "paragond: the agent for %s ended; starting it again\n",
-                 it->second[1].c_str());
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto args = it->second;
+    Agent agent = std::move(it->second);
     agents.erase(it);
-    agents[Start(self, args)] = args;
+    const auto pause = agent.restarts.Next();
+    std::fprintf(stderr, "paragond: the agent for %s ended; starting it again in %lld s\n",
+                 agent.args[1].c_str(), static_cast<long long>(pause.count()));
+    // Slept in pieces, so that a stop meanwhile is not kept waiting.
+    for (auto left = pause; left.count() > 0 && !stopRequested; left -= std::chrono::seconds(1)) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (stopRequested) break;
+    agent.restarts.started = std::chrono::steady_clock::now();
+    agents[Start(self, agent.args)] = std::move(agent);
   }
-  for (const auto& [pid, args] : agents) kill(pid, SIGTERM);
-  for (const auto& [pid, args] : agents) waitpid(pid, nullptr, 0);
+  for (const auto& [pid, agent] : agents) kill(pid, SIGTERM);
+  for (const auto& [pid, agent] : agents) waitpid(pid, nullptr, 0);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // Several printers: a JSON configuration file, one agent process per printer. The library holds
 // one port per process, so each printer gets its own process, its own journal in the shared
-// state directory and its own HTTP port (without "http_port": any free one, printed at its
-// start); the token is the state directory's one.
+// state directory and its own HTTP port (without "http_port": a free one chosen at its first
+// start and kept in the state directory, printed at each start); the token is the state
+// directory's one.
 //
 //   {"state_dir": "/var/lib/paragond", "bind": "127.0.0.1",
 //    "allow_origins": ["https://till.example"],
@@ -16,8 +17,9 @@ namespace paragon::agent {
 // Empty, or why the name cannot name a printer (it names its journal file).
 std::string CheckName(const std::string& name);
 
-// Starts an agent per printer (this program again, `self`), restarts one that ends, and stops
-// them all on SIGINT or SIGTERM. The exit status.
+// Starts an agent per printer (this program again, through /proc/self/exe; `self` is the name
+// it gets as argv[0]), restarts one that ends after a pause that grows while it keeps ending,
+// and stops them all on SIGINT or SIGTERM. The exit status.
 int RunConfigured(const std::string& path, const std::string& self);
 
 }  // namespace paragon::agent

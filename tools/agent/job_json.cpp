@@ -40,4 +40,8 @@ nlohmann::ordered_json JobJson(const Job& job) {
   return out;
 }
 
+std::string JsonText(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 }  // namespace paragon::agent

@@ -1,5 +1,6 @@
 #include "journal.h"
 
+#include <cstdint>
 #include <utility>
 
 namespace paragon::agent {
@@ -110,6 +111,13 @@ const char* StateName(JobState state) {
   return kStateNames[int(state)];
 }
 
+std::optional<JobState> StateNamed(const std::string& name) {
+  for (int i = 0; i < 5; ++i) {
+    if (name == kStateNames[i]) return JobState(i);
+  }
+  return std::nullopt;
+}
+
 Journal::Journal(const std::string& path) {
   if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) {
     const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -138,6 +146,10 @@ Journal::Journal(const std::string& path) {
   AddColumnIfMissing("attempt_seq", "INTEGER");
   AddColumnIfMissing("result", "TEXT");
   Exec("CREATE INDEX IF NOT EXISTS jobs_by_attempt ON jobs (attempt_seq)");
+  // The worker's next job, a page of one state and the old jobs to remove are found without
+  // reading the whole journal.
+  Exec("CREATE INDEX IF NOT EXISTS jobs_by_state ON jobs (state, id)");
+  Exec("CREATE INDEX IF NOT EXISTS jobs_by_update ON jobs (updated)");
 }
 
 void Journal::AddColumnIfMissing(const char* name, const char* definition) {
@@ -188,6 +200,38 @@ std::vector<Job> Journal::List() {
   std::vector<Job> jobs;
   while (s.Step()) jobs.push_back(ReadJob(s));
   return jobs;
+}
+
+std::vector<Job> Journal::Page(size_t limit, std::optional<int64_t> before,
+                               std::optional<JobState> state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const std::string where =
+      std::string("WHERE id < ?") + (state ? " AND state = ?" : "") + " ORDER BY id DESC LIMIT ?";
+  Statement s(db_, Select(where.c_str()).c_str());
+  int index = 1;
+  s.Bind(index++, before.value_or(INT64_MAX));
+  if (state) s.Bind(index++, std::string(StateName(*state)));
+  s.Bind(index, int64_t(limit));
+  std::vector<Job> jobs;
+  while (s.Step()) jobs.push_back(ReadJob(s));
+  return jobs;
+}
+
+std::vector<Job> Journal::Unfinished() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, Select("WHERE state IN ('queued', 'printing', 'held') ORDER BY id").c_str());
+  std::vector<Job> jobs;
+  while (s.Step()) jobs.push_back(ReadJob(s));
+  return jobs;
+}
+
+int64_t Journal::RemoveFinishedBefore(int days) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_,
+              "DELETE FROM jobs WHERE state IN ('printed', 'discarded') AND "
+              "updated < strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)");
+  s.Bind(1, "-" + std::to_string(days) + " days").Step();
+  return sqlite3_changes(db_);
 }
 
 std::optional<Job> Journal::Next() {

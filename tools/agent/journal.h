@@ -19,6 +19,7 @@ namespace paragon::agent {
 // discarded: given up by an operator.
 enum class JobState { kQueued, kPrinting, kPrinted, kHeld, kDiscarded };
 const char* StateName(JobState state);
+std::optional<JobState> StateNamed(const std::string& name);
 
 struct Job {
   int64_t id = 0;
@@ -54,6 +55,14 @@ class Journal {
           bool* created);
   std::optional<Job> Find(int64_t id);
   std::vector<Job> List();
+  // Newest first: at most `limit` jobs, those with an id below `before` when given, in `state`
+  // when given.
+  std::vector<Job> Page(size_t limit, std::optional<int64_t> before, std::optional<JobState> state);
+  // Every job not yet final (queued, printing, held), oldest first.
+  std::vector<Job> Unfinished();
+  // Removes printed and discarded jobs last changed more than `days` days ago; held and queued
+  // ones stay whatever their age. How many went.
+  int64_t RemoveFinishedBefore(int days);
   // The oldest job the worker has to take up: queued, or left printing by an earlier run.
   std::optional<Job> Next();
 

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Validator(CheckName, "NAME"));
   app.add_option("--max-body", o.server.maxBody, "largest request body in bytes")
       ->capture_default_str();
+  app.add_option("--keep-days", o.keepDays,
+                 "printed and discarded jobs older than this many days leave the journal")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 36500));
   int intervalMs = 1000;
   app.add_option("--status-interval-ms", intervalMs, "how often the idle printer is read")
       ->capture_default_str()

@@ -63,10 +63,10 @@ async function refresh() {
         "not ready: " + status.conditions.join(", ") + (status.ok ? "" : " (" + status.error + ")");
     document.getElementById("age").textContent = status.age_ms === null ? "-" : status.age_ms;
     document.getElementById("printer").textContent = JSON.stringify(status.printer, null, 1);
-    const jobs = (await call("GET", "/jobs")).jobs;
+    const jobs = (await call("GET", "/jobs?limit=50")).jobs;
     const body = document.getElementById("jobs");
     body.replaceChildren();
-    for (const job of jobs.slice(-50).reverse()) {
+    for (const job of jobs) {
       const row = body.insertRow();
       row.dataset.state = job.state;
       row.dataset.clientId = job.client_id;

@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "check.h"
@@ -21,8 +22,7 @@ using Response = httplib::Response;
 
 void Reply(Response& res, int status, const Json& body) {
   res.status = status;
-  // A message may quote what a client sent; whatever it holds, the answer stays valid JSON.
-  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+  res.set_content(JsonText(body), "application/json");
 }
 
 void Fail(Response& res, int status, const std::string& message) {
@@ -74,6 +74,47 @@ bool SameRequest(const Job& job, const std::string& kind, const Json& request) {
          nlohmann::json::parse(job.body) == nlohmann::json::parse(request.dump());
 }
 
+struct PageRequest {
+  size_t limit = 50;
+  std::optional<int64_t> before;
+  std::optional<JobState> state;
+};
+
+// GET /jobs?limit=N&before=ID&state=NAME, or nothing with the answer already given.
+std::optional<PageRequest> PageAsked(const Request& req, Response& res) {
+  PageRequest page;
+  const auto number = [&](const char* name, int64_t max) -> std::optional<int64_t> {
+    const std::string text = req.get_param_value(name);
+    int64_t value = 0;
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string::npos ||
+        (value = std::stoll(text)) < 1 || value > max) {
+      Fail(res, 400,
+           std::string("\"") + name + "\": a whole number from 1 to " + std::to_string(max) +
+               " is expected");
+      return std::nullopt;
+    }
+    return value;
+  };
+  if (req.has_param("limit")) {
+    const auto limit = number("limit", 500);
+    if (!limit) return std::nullopt;
+    page.limit = size_t(*limit);
+  }
+  if (req.has_param("before")) {
+    page.before = number("before", INT64_MAX);
+    if (!page.before) return std::nullopt;
+  }
+  if (req.has_param("state")) {
+    page.state = StateNamed(req.get_param_value("state"));
+    if (!page.state) {
+      Fail(res, 400, "\"state\": queued, printing, printed, held or discarded is expected");
+      return std::nullopt;
+    }
+  }
+  return page;
+}
+
 int64_t JobId(const Request& req) {
   return std::stoll(req.matches[1].str());
 }
@@ -81,7 +122,11 @@ int64_t JobId(const Request& req) {
 }  // namespace
 
 Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& events)
-    : options_(std::move(options)), journal_(journal), worker_(worker), events_(events) {
+    : options_(std::move(options)),
+      journal_(journal),
+      worker_(worker),
+      events_(events),
+      streams_(events, [this] { return CurrentState(); }) {
   http_.set_payload_max_length(options_.maxBody);
   http_.set_logger([](const Request& req, const Response& res) {
     // The path only: the token travels in a header, and no header is written down.
@@ -175,6 +220,47 @@ void Server::Stop() {
   http_.stop();
 }
 
+void Server::Post(const std::string& pattern, httplib::Server::Handler handler) {
+  http_.Post(pattern, handler);  // no body, or an empty one
+  const size_t limit = options_.maxBody;
+  http_.Post(pattern, [handler, limit](const Request& req, Response& res,
+                                       const httplib::ContentReader& reader) {
+    std::string body;
+    bool over = false;
+    const bool read = reader([&](const char* data, size_t length) {
+      if (length > limit - body.size()) {
+        over = true;
+        return false;  // nothing more is read
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (over || res.status == 413) {
+      HttpServer::CloseAfterAnswer();  // the rest of the body is still on its way
+      return Fail(res, 413, "the body is over " + std::to_string(limit) + " bytes");
+    }
+    if (!read) {
+      HttpServer::CloseAfterAnswer();
+      return Fail(res, 400, "the body could not be read");
+    }
+    Request withBody = req;
+    withBody.body = std::move(body);
+    handler(withBody, res);
+  });
+}
+
+std::vector<Event> Server::CurrentState() {
+  std::vector<Event> state;
+  const StatusReading s = worker_.Status();
+  state.push_back({0, "status",
+                   JsonText(Json{{"ok", s.ok},
+                                 {"printer", s.printer},
+                                 {"error", s.error},
+                                 {"read_at", s.atUtc.empty() ? Json() : Json(s.atUtc)}})});
+  for (const Job& job : journal_.Unfinished()) state.push_back({0, "job", JsonText(JobJson(job))});
+  return state;
+}
+
 void Server::Routes() {
   http_.Get("/", [](const Request&, Response& res) {
     res.set_header("Content-Security-Policy",
@@ -216,13 +302,13 @@ void Server::Routes() {
                    {"job", JobJson(job)}});
         }
         if (created) {
-          events_.Publish("job", JobJson(job).dump());
+          events_.Publish("job", JsonText(JobJson(job)));
           worker_.Wake();
         }
         Reply(res, created ? 201 : 200, JobJson(job));
       };
 
-  http_.Post("/receipts", [this, submit](const Request& req, Response& res) {
+  Post("/receipts", [this, submit](const Request& req, Response& res) {
     submit("receipt", req, res, [this](const nlohmann::json& body) -> std::optional<Json> {
       auto it = body.find("receipt");
       if (it == body.end()) throw tools::ReceiptError("\"receipt\" is missing");
@@ -238,36 +324,37 @@ void Server::Routes() {
       return Json{{"receipt", Json::parse(it->dump())}};
     });
   });
-  http_.Post("/reports/daily", [submit](const Request& req, Response& res) {
+  Post("/reports/daily", [submit](const Request& req, Response& res) {
     submit("daily_report", req, res,
            [](const nlohmann::json&) -> std::optional<Json> { return Json::object(); });
   });
   for (const char* direction : {"in", "out"}) {
-    http_.Post(
-        std::string("/cash/") + direction, [submit, direction](const Request& req, Response& res) {
-          submit(std::string("cash_") + direction, req, res,
-                 [](const nlohmann::json& body) -> std::optional<Json> {
-                   auto it = body.find("amount");
-                   std::optional<int64_t> amount;
-                   if (it != body.end() && it->is_string()) {
-                     amount = tools::ParseDecimal(it->get<std::string>(), 2);
-                   }
-                   if (!amount || *amount == 0) {
-                     throw tools::ReceiptError(
-                         "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
-                   }
-                   if (*amount > tools::kMaxAmount) {
-                     throw tools::ReceiptError("\"amount\": at most 9999999.99");
-                   }
-                   return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
-                 });
-        });
+    Post(std::string("/cash/") + direction, [submit, direction](const Request& req, Response& res) {
+      submit(std::string("cash_") + direction, req, res,
+             [](const nlohmann::json& body) -> std::optional<Json> {
+               auto it = body.find("amount");
+               std::optional<int64_t> amount;
+               if (it != body.end() && it->is_string()) {
+                 amount = tools::ParseDecimal(it->get<std::string>(), 2);
+               }
+               if (!amount || *amount == 0) {
+                 throw tools::ReceiptError(
+                     "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
+               }
+               return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
+             });
+    });
   }
 
-  http_.Get("/jobs", [this](const Request&, Response& res) {
+  http_.Get("/jobs", [this](const Request& req, Response& res) {
+    const auto page = PageAsked(req, res);
+    if (!page) return;
+    const std::vector<Job> found = journal_.Page(page->limit + 1, page->before, page->state);
     Json jobs = Json::array();
-    for (const Job& job : journal_.List()) jobs.push_back(JobJson(job));
-    Reply(res, 200, Json{{"jobs", jobs}});
+    for (size_t i = 0; i < found.size() && i < page->limit; ++i) jobs.push_back(JobJson(found[i]));
+    // Where the next page begins: the "before" that asks for it.
+    Json next = found.size() > page->limit ? Json(found[page->limit - 1].id) : Json();
+    Reply(res, 200, Json{{"jobs", jobs}, {"next_before", next}});
   });
   http_.Get(R"(/jobs/(\d{1,18}))", [this](const Request& req, Response& res) {
     if (auto job = journal_.Find(JobId(req))) return Reply(res, 200, JobJson(*job));
@@ -279,39 +366,25 @@ void Server::Routes() {
       if (!journal_.Find(id)) return Fail(res, 404, "no such job");
       if (!(journal_.*act)(id)) return Fail(res, 409, std::string("only a job ") + allowed);
       const Job job = *journal_.Find(id);
-      events_.Publish("job", JobJson(job).dump());
+      events_.Publish("job", JsonText(JobJson(job)));
       worker_.Wake();
       Reply(res, 200, JobJson(job));
     };
   };
-  http_.Post(R"(/jobs/(\d{1,18})/retry)", order(&Journal::Retry, "held can be retried"));
-  http_.Post(R"(/jobs/(\d{1,18})/printed)",
-             order(&Journal::MarkPrinted, "held can be marked printed"));
-  http_.Post(R"(/jobs/(\d{1,18})/discard)",
-             order(&Journal::Discard, "queued or held can be discarded"));
+  Post(R"(/jobs/(\d{1,18})/retry)", order(&Journal::Retry, "held can be retried"));
+  Post(R"(/jobs/(\d{1,18})/printed)", order(&Journal::MarkPrinted, "held can be marked printed"));
+  Post(R"(/jobs/(\d{1,18})/discard)", order(&Journal::Discard, "queued or held can be discarded"));
 
-  http_.Get("/events", [this](const Request& req, Response& res) {
-    uint64_t from = events_.Last();
-    if (req.has_header("Last-Event-ID")) {
-      try {
-        from = std::stoull(req.get_header_value("Last-Event-ID"));
-      } catch (const std::exception&) {
-      }
-    }
-    res.set_header("Cache-Control", "no-store");
-    res.set_chunked_content_provider(
-        "text/event-stream", [this, from](size_t, httplib::DataSink& sink) mutable {
-          const auto events = events_.After(from, std::chrono::seconds(15));
-          if (!events) return false;  // the agent stops
-          std::string chunk = events->empty() ? ": idle\n\n" : "";
-          for (const Event& e : *events) {
-            chunk += "id: " + std::to_string(e.sequence) + "\nevent: " + e.type +
-                     "\ndata: " + e.data + "\n\n";
-            from = e.sequence;
-          }
-          return sink.write(chunk.data(), chunk.size());
-        });
-  });
+  http_.Get("/events", [this](const Request& req, Response& res) { streams_.Serve(req, res); });
+
+  // Bodies to paths no route takes are refused without being read.
+  const auto nowhere = [](const Request&, Response& res, const httplib::ContentReader&) {
+    HttpServer::CloseAfterAnswer();
+    Fail(res, 404, "no such endpoint");
+  };
+  http_.Post(".*", nowhere);
+  http_.Put(".*", nowhere);
+  http_.Patch(".*", nowhere);
 }
 
 }  // namespace paragon::agent

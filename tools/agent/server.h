@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "connections.h"
+#include "event_stream.h"
 #include "events.h"
 #include "journal.h"
 #include "worker.h"
@@ -33,12 +35,18 @@ class Server {
  private:
   void Routes();
   bool OriginAllowed(const std::string& origin) const;
+  // A POST route. Its body is read here, at most the largest body allowed: one over it (also
+  // one sent in chunks, without a length) is refused with 413 as soon as it passes the limit.
+  void Post(const std::string& pattern, httplib::Server::Handler handler);
+  // The state a stream that resumes from an earlier run is given first.
+  std::vector<Event> CurrentState();
 
   ServerOptions options_;
   Journal& journal_;
   Worker& worker_;
   Events& events_;
-  httplib::Server http_;
+  HttpServer http_;
+  EventStreams streams_;
 };
 
 }  // namespace paragon::agent

@@ -10,6 +10,8 @@
 #include "execute.h"
 #include "job_json.h"
 #include "outcome.h"
+#include "printer_text.h"
+#include "reopening_port.h"
 #include "status.h"
 #include "status_json.h"
 
@@ -74,16 +76,7 @@ bool Worker::Idle(std::chrono::milliseconds wait) {
   return !stop_;
 }
 
-void Worker::ReadStatus() {
-  StatusReading reading;
-  try {
-    const tools::PrinterState state = tools::ReadState();
-    reading.health = tools::Assess(state);
-    reading.printer = tools::StateObject(state);
-    reading.ok = true;
-  } catch (const tools::Failure& e) {
-    reading.error = e.what();
-  }
+void Worker::Record(StatusReading reading) {
   reading.at = std::chrono::steady_clock::now();
   reading.atUtc = UtcNow();
   bool changed;
@@ -93,77 +86,128 @@ void Worker::ReadStatus() {
     changed = reading.ok != status_.ok || reading.printer != status_.printer ||
               reading.error != status_.error ||
               reading.health.conditions != status_.health.conditions;
+    reading.printing = status_.printing;
     status_ = reading;
   }
   if (changed) {
-    events_.Publish("status", StatusEventJson(reading).dump());
+    events_.Publish("status", JsonText(StatusEventJson(reading)));
   }
 }
 
-void Worker::PublishJob(int64_t id) {
-  if (auto job = journal_.Find(id)) events_.Publish("job", JobJson(*job).dump());
+bool Worker::ReadStatus() {
+  StatusReading reading;
+  try {
+    const tools::PrinterState state = tools::ReadState();
+    reading.health = tools::Assess(state);
+    reading.printer = tools::StateObject(state);
+    PrinterTextsToUtf8(reading.printer);
+    reading.ok = true;
+  } catch (const std::exception& e) {
+    reading.error = e.what();
+  }
+  Record(reading);
+  return reading.ok;
 }
 
-void Worker::RunJob(const Job& job) {
-  if (!journal_.Claim(job.id)) return;
+void Worker::PublishJob(int64_t id) {
+  if (auto job = journal_.Find(id)) events_.Publish("job", JsonText(JobJson(*job)));
+}
+
+JobEnd Worker::RunJob(const Job& job) {
+  if (!journal_.Claim(job.id)) return {};
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_.printing = true;
   }
   PublishJob(job.id);
-  const JobEnd end = Execute(job, journal_);
+  JobEnd end;
+  try {
+    end = Execute(job, journal_);
+  } catch (const JournalError&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Nothing the job holds may end the agent: it waits for an operator with the reason.
+    // It may have reached the printer: the snapshot stays for the operator's decision.
+    end = {JobState::kHeld, std::string("the agent failed while running it: ") + e.what(), false,
+           true};
+  }
   journal_.Finish(job.id, end.state, end.message, end.keepAttempt);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_.printing = false;
   }
   PublishJob(job.id);
-  if (end.printerAway) Idle(std::max(line_.statusInterval, kQuietPause));
+  return end;
+}
+
+void Worker::Round(ReopeningPort& port) {
+  std::string why;
+  if (!port.Ensure(&why)) {
+    if (!why.empty()) {
+      StatusReading failed;
+      failed.error = why;
+      Record(failed);
+    }
+    Idle(std::max(port.UntilNextAttempt(), std::chrono::milliseconds(20)));
+    return;
+  }
+  if (!port.SameDevice()) {
+    // The path names another device now, or none: what it names is the printer.
+    StatusReading replaced;
+    replaced.error = line_.port + ": the device was replaced or removed; opening it again";
+    Record(replaced);
+    port.Lost();
+    return;
+  }
+  // Just opened again, a job left printing comes first: Next() hands it out before any queued
+  // one, and its run settles what the printer did with it before anything else is sent.
+  if (auto job = journal_.Next()) {
+    const JobEnd end = RunJob(*job);
+    if (end.printerAway) {
+      port.Lost();
+      // Answers the printer may still be sending are over before the next request.
+      Idle(std::max(line_.statusInterval, kQuietPause));
+    } else if (ReadStatus()) {
+      port.Answered();
+    } else {
+      port.Lost();
+    }
+    lastRead_ = std::chrono::steady_clock::now();
+    return;
+  }
+  if (std::chrono::steady_clock::now() - lastRead_ >= line_.statusInterval) {
+    if (ReadStatus()) {
+      port.Answered();
+    } else {
+      port.Lost();
+    }
+    lastRead_ = std::chrono::steady_clock::now();
+    if (!port.open()) return;
+  }
+  Idle(line_.statusInterval);
 }
 
 void Worker::Run() {
   (void)SetTimeoutDialogFunc(&GiveUp);
-  bool open = false;
-  auto lastRead = std::chrono::steady_clock::time_point();
-  try {
-    while (true) {
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stop_) break;
-      }
-      if (!open) {
-        const ResultCode r = Port_Open(line_.port.c_str(), line_.baud);
-        open = r == PARAGON_OK;
-        if (!open) {
-          std::lock_guard<std::mutex> lock(mutex_);
-          status_.ok = false;
-          status_.health = tools::Offline();
-          status_.error = line_.port + ": " + tools::DescribeResult(r, 0);
-          status_.at = std::chrono::steady_clock::now();
-          status_.atUtc = UtcNow();
-        }
-      }
-      if (open) {
-        if (auto job = journal_.Next()) {
-          RunJob(*job);
-          ReadStatus();
-          lastRead = std::chrono::steady_clock::now();
-          continue;
-        }
-        if (std::chrono::steady_clock::now() - lastRead >= line_.statusInterval) {
-          ReadStatus();
-          lastRead = std::chrono::steady_clock::now();
-        }
-      }
-      Idle(Status().ok ? line_.statusInterval : std::max(line_.statusInterval, kQuietPause));
+  ReopeningPort port(line_.port, line_.baud);
+  while (true) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stop_) break;
     }
-  } catch (const JournalError& e) {
-    // Without its journal the agent cannot promise anything: it stops, and the next start
-    // settles what was at the printer.
-    std::fprintf(stderr, "paragond: %s; stopping\n", e.what());
-    std::_Exit(3);
+    try {
+      Round(port);
+    } catch (const JournalError& e) {
+      // Without its journal the agent cannot promise anything: it stops, and the next start
+      // settles what was at the printer.
+      std::fprintf(stderr, "paragond: %s; stopping\n", e.what());
+      std::_Exit(3);
+    } catch (const std::exception& e) {
+      // Whatever else went wrong, the worker goes on: the next round reads the printer again.
+      std::fprintf(stderr, "paragond: worker: %s\n", e.what());
+      Idle(kQuietPause);
+    }
   }
-  if (open) (void)Port_Close();
 }
 
 }  // namespace paragon::agent

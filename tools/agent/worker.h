@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "events.h"
+#include "execute.h"
 #include "journal.h"
+#include "reopening_port.h"
 #include "status.h"
 
 namespace paragon::agent {
@@ -49,9 +51,12 @@ class Worker {
 
  private:
   void Run();
+  // One turn of the worker: the port opened if it must be, then a job or the status reading.
+  void Round(ReopeningPort& port);
   bool Idle(std::chrono::milliseconds wait);  // false once stopped
-  void ReadStatus();
-  void RunJob(const Job& job);
+  bool ReadStatus();                          // whether the printer answered
+  void Record(StatusReading reading);         // the new reading, published when it changed
+  JobEnd RunJob(const Job& job);
   void PublishJob(int64_t id);
 
   Journal& journal_;
@@ -63,6 +68,7 @@ class Worker {
   bool woken_ = false;
   bool stop_ = false;
   StatusReading status_;
+  std::chrono::steady_clock::time_point lastRead_{};
 };
 
 }  // namespace paragon::agent

@@ -114,7 +114,7 @@ void PrintReceipt(Context& ctx, const Receipt& r, const ReceiptEnd& end,
   if (!end.code.empty()) footer += "  kasjer " + MazoviaToUtf8(end.code);
   if (ctx.s.op) footer += "  " + MazoviaToUtf8(ctx.s.op->name);
   p.Line(footer);
-  p.Center(ctx.s.fiscalMode ? "PL " + ctx.s.serial : "NIEFISKALNY");
+  p.Center(ctx.s.fiscalMode ? "PL " + MazoviaToUtf8(ctx.s.serial) : "NIEFISKALNY");
   p.Cut();
 }
 
@@ -150,7 +150,7 @@ void PrintDailyReport(Context& ctx, const FiscalRecord& f) {
   p.Columns("Wpłaty do kasy", FormatHundredths(f.totals.cashIn));
   p.Columns("Wypłaty z kasy", FormatHundredths(f.totals.cashOut));
   p.Columns("Kaucje", FormatHundredths(f.totals.deposits));
-  p.Center(ctx.s.fiscalMode ? "PL " + ctx.s.serial : "NIEFISKALNY");
+  p.Center(ctx.s.fiscalMode ? "PL " + MazoviaToUtf8(ctx.s.serial) : "NIEFISKALNY");
   p.Cut();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device.h"
+#include "mazovia.h"
 #include "pty_server.h"
 #include "second_device.h"
 
@@ -38,6 +39,7 @@ const char kUsage[] =
     "  --think-ms N           wait N ms before each answer (default 0)\n"
     "  --error-mode N         error mode at power-on, 0-3 (default 3)\n"
     "  --clock 'YYYY-MM-DD HH:MM:SS'  clock at power-on (default: local time)\n"
+    "  --serial TEXT          the serial number, UTF-8, held in the printer's code page\n"
     "  --fault 'SWITCH ARGS'  switch a fault on at start (repeatable); switches:\n"
     "%s"
     "  --help                 this text\n"
@@ -51,6 +53,7 @@ struct Options {
   bool second = false;  // the second family's device instead of the printer
   vprinter::DeviceOptions device;
   std::string link, paper;
+  std::string serial;  // UTF-8; empty: the default one
   std::vector<std::string> faults;
 };
 
@@ -74,7 +77,8 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
     }
     const bool takesValue = arg == "--device" || arg == "--generation" || arg == "--link" ||
                             arg == "--paper" || arg == "--baud" || arg == "--think-ms" ||
-                            arg == "--error-mode" || arg == "--clock" || arg == "--fault";
+                            arg == "--error-mode" || arg == "--clock" || arg == "--fault" ||
+                            arg == "--serial";
     if (!takesValue) return "unknown option " + arg;
     if (i + 1 >= argc) return arg + " needs a value";
     const std::string value = argv[++i];
@@ -103,6 +107,9 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
       if (!vprinter::ParseDateTime(value, &o->device.clock)) {
         return "--clock takes 'YYYY-MM-DD HH:MM:SS'";
       }
+    } else if (arg == "--serial") {
+      if (value.empty() || value.size() > 40) return "--serial takes 1 to 40 bytes";
+      o->serial = value;
     } else {
       vprinter::Faults probe;
       const std::string problem = vprinter::ApplyFault(probe, value);
@@ -133,7 +140,10 @@ int main(int argc, char** argv) {
     device->SetPacing(options.device.pace, options.device.baud);
     device->SetThinkTime(options.device.thinkMs);
   } else {
-    device = std::make_unique<vprinter::Device>(options.device, 0);
+    auto printer = std::make_unique<vprinter::Device>(options.device, 0);
+    // Polish letters in it reach the line as Mazovia bytes, as every text the printer sends.
+    if (!options.serial.empty()) printer->state().serial = vprinter::Utf8ToMazovia(options.serial);
+    device = std::move(printer);
   }
   for (const std::string& f : options.faults) vprinter::ApplyFault(device->faults(), f);
 
