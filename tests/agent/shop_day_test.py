@@ -88,7 +88,7 @@ class Day:
         if self.fault_on.is_set() or time.monotonic() - self.rounds < 0.5:
             return
         self.rounds = time.monotonic()
-        status, answer = self.request("GET", "/jobs")
+        status, answer = self.request("GET", "/jobs?state=held&limit=500")
         on_roll = {lines[0] for lines in fiscal_receipts(self.setup.printer.paper())}
         for job in answer["jobs"]:
             if job["state"] != "held":
@@ -111,7 +111,7 @@ class Day:
         self.figures["faults: " + kind] += 1
 
     def held_with(self, text):
-        jobs = self.request("GET", "/jobs")[1]["jobs"]
+        jobs = self.request("GET", "/jobs?state=held&limit=500")[1]["jobs"]
         return any(j["state"] == "held" and text in j["message"] for j in jobs)
 
     def kill_and_restart(self):
@@ -163,7 +163,7 @@ class ShopDayTest(unittest.TestCase):
 
             def settled():
                 day.operate()
-                jobs = day.request("GET", "/jobs")[1]["jobs"]
+                jobs = day.request("GET", "/jobs?limit=500")[1]["jobs"]
                 return jobs if all(j["state"] == "printed" for j in jobs) else None
             jobs = {j["client_id"]: j for j in wait_for("every job printed", settled)}
 

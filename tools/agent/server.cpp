@@ -341,6 +341,9 @@ void Server::Routes() {
                  throw tools::ReceiptError(
                      "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
                }
+               if (*amount > tools::kMaxAmount) {
+                 throw tools::ReceiptError("\"amount\": at most 9999999.99");
+               }
                return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
              });
     });
