@@ -3,6 +3,10 @@
 # when paragon is part of another project, that project's targets.
 add_library(paragon_warnings INTERFACE)
 target_compile_options(paragon_warnings INTERFACE -Wall -Wextra $<$<BOOL:${PARAGON_WERROR}>:-Werror>)
+# GCC 12 at -O3 warns -Wrestrict inside std::string's own copy when a string is built with
+# operator+ (a known false positive of that compiler, fixed in GCC 13): our code cannot avoid it.
+target_compile_options(paragon_warnings INTERFACE
+  $<$<AND:$<COMPILE_LANG_AND_ID:CXX,GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 
 # Gives every compiled target defined in `dir` and the directories below it the warnings; a
 # directory whose sources lie outside this project (googletest's) is left alone. Appending to

@@ -68,7 +68,10 @@ constexpr const char* kColumns =
 
 std::string JoinNumbers(const std::vector<int64_t>& numbers) {
   std::string text;
-  for (int64_t n : numbers) text += (text.empty() ? "" : ",") + std::to_string(n);
+  for (int64_t n : numbers) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(n);
+  }
   return text;
 }
 
