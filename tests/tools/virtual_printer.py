@@ -74,9 +74,22 @@ class VirtualPrinter:
         with open(self._paper, encoding="utf-8") as f:
             return f.read()
 
+    def documents(self):
+        """The documents on the paper roll, in the order they were cut."""
+        return [d for d in self.paper().split("~" * 40 + "\n") if d.strip()]
+
+    def receipts(self):
+        """The fiscal receipts printed (not cancelled)."""
+        return [d for d in self.documents()
+                if "PARAGON FISKALNY" in d and "PARAGON ANULOWANY" not in d]
+
+    def cancelled(self):
+        return [d for d in self.documents() if "PARAGON ANULOWANY" in d]
+
     def console(self, line):
-        """A fault switch, as typed on its standard input; returns the printer's answer once it
-        has taken the switch."""
+        """A fault switch, as typed on its standard input; returns once the printer has taken
+        it, and fails when it refused it (a mistyped switch would leave a test without its
+        fault)."""
         with self._heard:
             before = len(self._said)
         self._process.stdin.write((line + "\n").encode())
@@ -87,7 +100,8 @@ class VirtualPrinter:
             answer = self._said[before]
         if answer is None:
             raise RuntimeError("the virtual printer ended before it took: " + line)
-        return answer
+        if answer != "done: " + line:
+            raise RuntimeError("the virtual printer refused %r: %s" % (line, answer))
 
     def close(self):
         self._end(signal.SIGTERM)
