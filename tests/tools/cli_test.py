@@ -159,10 +159,15 @@ class CliTest(unittest.TestCase):
 
     def test_receipt_says_how_its_texts_print(self):
         receipt = {"lines": [{"name": "Kid\u2019s cola", "quantity": "1", "price": "4.50",
-                              "vat": "A"}]}
-        self.assertIn("line 1 prints as \"Kid's cola\"\n",
-                      self.ok("receipt", "-", stdin=json.dumps(receipt)))
-        self.assertIn("Kid's cola", self.printer.paper())
+                              "vat": "A"}],
+                   "cashier": {"name": "Zo\u00eb"}, "footer": ["Do zobaczenia \u2013 jutro"]}
+        said = self.ok("receipt", "-", stdin=json.dumps(receipt))
+        self.assertIn("line 1 prints as \"Kid's cola\"\n", said)
+        self.assertIn("the cashier's name prints as \"Zoe\"\n", said)
+        self.assertIn("footer line 1 prints as \"Do zobaczenia - jutro\"\n", said)
+        paper = self.printer.paper()
+        for printed in ("Kid's cola", "Kasjer Zoe", "Do zobaczenia - jutro"):
+            self.assertIn(printed, paper)
 
     def test_malformed_receipts_are_refused_before_printing(self):
         cases = [("{", "not valid JSON"),
