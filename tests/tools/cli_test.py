@@ -71,12 +71,15 @@ class CliTest(unittest.TestCase):
         self.assertIn("not ready (paper_out, receipt_open", error)
         self.assertIn("paragon recover", error)
 
-    def test_status_of_the_older_printer(self):
+    def test_status_and_a_receipt_on_the_older_printer(self):
         self.printer.close()
         self.printer = VirtualPrinter(VPRINTER, "--generation", "old")
         status = json.loads(self.ok("status", "--json"))
         self.assertEqual(status["fiscal"]["generation"], "older")
         self.assertEqual(status["fiscal"]["vat_rates"], {"A": "22.00", "B": "7.00", "C": "0.00"})
+        # Its sale line has no discount field: the line is sent without one.
+        self.assertIn("receipt 1, total", self.ok("receipt", RECEIPT))
+        self.assertNotIn("ANULOWANY", self.printer.paper())
 
     def test_clock_set_and_read(self):
         self.ok("clock", "--set", "2031-02-03 04:05:06")

@@ -154,13 +154,14 @@ void AddReceipt(CLI::App& app, Connection& connection) {
                                                        : ""));
     }
     // The rates as the printer has them now, before the receipt opens.
+    const tools::PrinterFacts printer{state.fiscal.rates, state.fiscal.newGeneration};
     try {
-      tools::CheckAgainstPrinter(receipt, {state.fiscal.rates, state.fiscal.newGeneration});
+      tools::CheckAgainstPrinter(receipt, printer);
     } catch (const tools::ReceiptError& e) {
       throw Failure(*file + ": " + e.what());
     }
     if (!*json) SayHowTextsPrint(receipt);
-    const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
+    const tools::PrintOutcome outcome = tools::PrintReceipt(receipt, printer);
     if (outcome.result != PARAGON_OK) Explain(outcome, state.fiscal, receipt, connection.port);
     nlohmann::ordered_json result;
     try {

@@ -12,7 +12,7 @@ AmountArg Amount(const std::string& text) {
   return {nullptr, text.c_str()};
 }
 
-ResultCode PrintLine(const SaleLine& line, size_t index) {
+ResultCode PrintLine(const SaleLine& line, size_t index, bool newGeneration) {
   const std::string quantity = FormatDecimal(line.quantity, 3);
   const std::string price = FormatDecimal(line.price, 2);
   const std::string gross = FormatDecimal(Gross(line), 2);
@@ -26,7 +26,7 @@ ResultCode PrintLine(const SaleLine& line, size_t index) {
   args.vatLetter = line.vat;
   args.price = Amount(price);
   args.gross = Amount(gross);
-  return LBTRSLN(&args);
+  return newGeneration ? LBTRSLN(&args) : O_LBTRSLN(&args);
 }
 
 // Cash alone: the short end, where a payment of 0 means paid exactly.
@@ -118,13 +118,14 @@ ResultCode ExtendedEnd(const Receipt& receipt) {
 
 }  // namespace
 
-PrintOutcome PrintReceipt(const Receipt& receipt) {
+PrintOutcome PrintReceipt(const Receipt& receipt, const PrinterFacts& printer) {
   if (ResultCode r = LBTRSHDR(int32_t(receipt.lines.size())); r != PARAGON_OK) {
     return {r, "opening the receipt", GetDeviceError()};
   }
   PrintOutcome outcome;
   for (size_t i = 0; i < receipt.lines.size() && outcome.result == PARAGON_OK; ++i) {
-    outcome = {PrintLine(receipt.lines[i], i), "line " + std::to_string(i + 1)};
+    outcome = {PrintLine(receipt.lines[i], i, printer.newGeneration),
+               "line " + std::to_string(i + 1)};
   }
   if (outcome.result == PARAGON_OK) {
     const ResultCode r = NeedsExtendedEnd(receipt) ? ExtendedEnd(receipt) : EndInCash(receipt);
