@@ -3,6 +3,7 @@ the printer's limits checked before anything is sent, a reused client id, and th
 printed. Every receipt is counted on the printer's paper roll."""
 
 import json
+import re
 import unittest
 
 from agent_fixture import AgentOnPrinter, fiscal_receipts, receipt, wait_for
@@ -61,6 +62,8 @@ class LimitsTest(unittest.TestCase):
         ("quantity", [line("Ilość", "99999.999", "0.01")], [line("Ilość", "100000", "0.01")],
          "lines[0].quantity"),
         ("VAT letter", [line("Stawka", vat="C")], [line("Stawka", vat="D")], "lines[0].vat"),
+        ("line discount", [dict(line("Rabat"), discount={"amount": "0.99"})],
+         [dict(line("Rabat"), discount={"amount": "1.00"})], "lines[0].discount"),
         ("lines", [line("L%d" % i) for i in range(80)], [line("L%d" % i) for i in range(81)],
          "lines"),
         ("total", [line("S%d" % i, price="999999.99") for i in range(10)],
@@ -72,6 +75,8 @@ class LimitsTest(unittest.TestCase):
          "payments[0].name"),
         ("forms", {"payments": forms(8)}, {"payments": forms(9)}, "payments"),
         ("cash", {"cash": "9999999.99"}, {"cash": "10000000.00"}, "cash"),
+        ("cashier's name of 32", {"cashier": {"name": "K" * 32}},
+         {"cashier": {"name": "K" * 33}}, "cashier.name"),
     ]
     # (name, the request, what the refusal says)
     REFUSED = [
@@ -160,6 +165,57 @@ class SameClientIdTest(unittest.TestCase):
             self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Chleb"]])
             self.assertEqual(len(agent.request("GET", "/jobs")[1]["jobs"]), 1)
             self.assertNotIn("Wypłata", setup.printer.paper())
+
+
+class EndFieldsTest(unittest.TestCase):
+    # Every field of the end at once: line discounts and mark-ups, a receipt discount shared by
+    # two letters, deposits taken and returned, the cashier, the code and extra lines.
+    RECEIPT = {
+        "lines": [dict(line("Woda", "3", "1.99"), discount={"percent": "15"}),
+                  dict(line("Chleb", "1", "4.49", "B"), markup={"amount": "0.30"}),
+                  line("Ser", "0.333", "29.90", "B")],
+        "discount": {"amount": "1.01"},
+        "deposits": [{"number": "B1", "quantity": "3 szt.", "amount": "1.50"},
+                     {"number": "S2", "amount": "0.40", "returned": True}],
+        "cashier": {"number": "7", "name": "Anna Żak"},
+        "code": "K1",
+        "footer": ["Dziękujemy", "Zapraszamy ponownie"],
+        "cash": "30.00"}
+    ON_THE_ROLL = ["  rabat", "-0.90 A", "  narzut", "0.30 B", "Rabat", "-1.01",
+                   "Kaucja pobrana B1 (3 szt.)", "1.50", "Kaucja zwrócona S2", "0.40",
+                   "Dziękujemy\nZapraszamy ponownie\n", "Kasjer 7 Anna Żak", "kasjer K1"]
+
+    def test_every_field_prints_and_the_job_books_what_the_printer_booked(self):
+        # (name, the printer's options): printed as usual, and with the end's answer lost, when
+        # the agent settles it from the day's totals by letter, which must match the printer's.
+        for name, options in [("printed", ()), ("the end's answer lost", ("--fault", "noanswer $y"))]:
+            with self.subTest(name), AgentOnPrinter(*options) as setup:
+                job = setup.agent.submit("all " + name, self.RECEIPT)
+                done = setup.agent.wait_for_state(job["id"], "printed", "held")
+                self.assertEqual(done["state"], "printed", done["message"])
+                paper = setup.printer.paper()
+                self.assertEqual(fiscal_receipts(paper), [["Woda", "Chleb", "Ser"]])
+                self.assertEqual(fiscal_receipts(paper, cancelled=True), [])
+                position = 0
+                for text in self.ON_THE_ROLL:
+                    position = paper.find(text, position)
+                    self.assertGreaterEqual(position, 0, text + " is not on the roll in order")
+                # Woda 5.97 - 0.90 = 5.07; Chleb 4.79; Ser 9.9567 -> 9.96; the 1.01 off the
+                # 19.82: A -1.01 x 507 / 1982 = -0.25, B the rest; then 1.50 - 0.40 deposits.
+                booked = dict(re.findall(r"SPRZED\. OPODATK\. (\w) +(\S+)", paper))
+                self.assertEqual(booked, {"A": "4.82", "B": "13.99"})
+                self.assertIn("SUMA PLN", paper)
+                self.assertRegex(paper, r"SUMA PLN +18\.81\n")
+                self.assertRegex(paper, r"DO ZAPŁATY +19\.91\n")
+                self.assertRegex(paper, r"Reszta +10\.09\n")
+                if "settled" in done["message"]:
+                    continue
+                self.assertEqual(done["result"]["total"], "18.81")
+                self.assertEqual(done["result"]["vat_totals"], booked)
+                self.assertEqual(done["result"]["change"], "10.09")
+                self.assertEqual(done["printed_names"]["cashier"],
+                                 {"number": "7", "name": "Anna Żak"})
+            self.assertEqual("settled" in done["message"], bool(options), done["message"])
 
 
 class PrintedTextTest(unittest.TestCase):

@@ -71,12 +71,15 @@ class CliTest(unittest.TestCase):
         self.assertIn("not ready (paper_out, receipt_open", error)
         self.assertIn("paragon recover", error)
 
-    def test_status_of_the_older_printer(self):
+    def test_status_and_a_receipt_on_the_older_printer(self):
         self.printer.close()
         self.printer = VirtualPrinter(VPRINTER, "--generation", "old")
         status = json.loads(self.ok("status", "--json"))
         self.assertEqual(status["fiscal"]["generation"], "older")
         self.assertEqual(status["fiscal"]["vat_rates"], {"A": "22.00", "B": "7.00", "C": "0.00"})
+        # Its sale line has no discount field: the line is sent without one.
+        self.assertIn("receipt 1, total", self.ok("receipt", RECEIPT))
+        self.assertNotIn("ANULOWANY", self.printer.paper())
 
     def test_clock_set_and_read(self):
         self.ok("clock", "--set", "2031-02-03 04:05:06")
@@ -159,10 +162,15 @@ class CliTest(unittest.TestCase):
 
     def test_receipt_says_how_its_texts_print(self):
         receipt = {"lines": [{"name": "Kid\u2019s cola", "quantity": "1", "price": "4.50",
-                              "vat": "A"}]}
-        self.assertIn("line 1 prints as \"Kid's cola\"\n",
-                      self.ok("receipt", "-", stdin=json.dumps(receipt)))
-        self.assertIn("Kid's cola", self.printer.paper())
+                              "vat": "A"}],
+                   "cashier": {"name": "Zo\u00eb"}, "footer": ["Do zobaczenia \u2013 jutro"]}
+        said = self.ok("receipt", "-", stdin=json.dumps(receipt))
+        self.assertIn("line 1 prints as \"Kid's cola\"\n", said)
+        self.assertIn("the cashier's name prints as \"Zoe\"\n", said)
+        self.assertIn("footer line 1 prints as \"Do zobaczenia - jutro\"\n", said)
+        paper = self.printer.paper()
+        for printed in ("Kid's cola", "Kasjer Zoe", "Do zobaczenia - jutro"):
+            self.assertIn(printed, paper)
 
     def test_malformed_receipts_are_refused_before_printing(self):
         cases = [("{", "not valid JSON"),

@@ -106,6 +106,101 @@ TEST(ReceiptCheck, NamesAreMeasuredAsPrinted) {
             "lines[0]: quantity x price is 1999999.98, at most 999999.99 fit in a line");
 }
 
+// One line of 10.00 with `extra` fields in it, and the receipt's `end` fields.
+std::string With(const std::string& end, const std::string& extra = "",
+                 const char* price = "10.00") {
+  std::string line = Line("x", "1", price);
+  if (!extra.empty()) line.insert(line.size() - 1, ", " + extra);
+  return R"({"lines": [)" + line + "]" + (end.empty() ? "" : ", " + end) + "}";
+}
+
+std::string Deposits(int count, const std::string& fields = R"("amount": "1.00")") {
+  std::string out = R"("deposits": [)";
+  for (int i = 0; i < count; ++i) out += (i ? ", {" : "{") + fields + "}";
+  return out + "]";
+}
+
+// Every limit of the discounts, the deposits and the end: accepted at its edge, refused one past
+// it naming the field.
+TEST(ReceiptCheck, TheEndsLimitsHoldAtTheirEdges) {
+  const struct {
+    const char* name;
+    std::string at, past, field;
+  } cases[] = {
+      {"line discount amount", With("", R"("discount": {"amount": "9.99"})"),
+       With("", R"("discount": {"amount": "10.00"})"), "lines[0].discount"},
+      {"line discount percent", With("", R"("discount": {"percent": "99.99"})", "100.00"),
+       With("", R"("discount": {"percent": "100"})", "100.00"), "lines[0].discount.percent"},
+      {"line discount leaves a grosz", With("", R"("discount": {"percent": "50"})", "0.03"),
+       With("", R"("discount": {"percent": "50"})", "0.01"), "lines[0].discount"},
+      {"line mark-up amount", With("", R"("markup": {"amount": "0.99"})", "999999.00"),
+       With("", R"("markup": {"amount": "1.00"})", "999999.00"), "lines[0].markup"},
+      {"line mark-up percent", With("", R"("markup": {"percent": "99.99"})"),
+       With("", R"("markup": {"percent": "100.00"})"), "lines[0].markup.percent"},
+      {"line amount's decimals", With("", R"("discount": {"amount": "0.01"})"),
+       With("", R"("discount": {"amount": "0.001"})"), "lines[0].discount.amount"},
+      {"line discount and mark-up", With("", R"("markup": {"amount": "1"})"),
+       With("", R"("markup": {"amount": "1"}, "discount": {"amount": "1"})"), "lines[0].markup"},
+      {"receipt discount", With(R"("discount": {"amount": "9.99"})"),
+       With(R"("discount": {"amount": "10.00"})"), "discount"},
+      {"receipt discount percent", With(R"("discount": {"percent": "99.99"})", "", "100.00"),
+       With(R"("discount": {"percent": "99.999"})", "", "100.00"), "discount.percent"},
+      {"receipt mark-up", With(R"("markup": {"amount": "9000000.00"})", "", "999999.99"),
+       With(R"("markup": {"amount": "9000000.01"})", "", "999999.99"), "markup"},
+      {"deposits", With(Deposits(16)), With(Deposits(17)), "deposits"},
+      {"deposit number", With(Deposits(1, R"("amount": "1", "number": "ABCD")")),
+       With(Deposits(1, R"("amount": "1", "number": "ABCDE")")), "deposits[0].number"},
+      {"deposit quantity", With(Deposits(1, R"("amount": "1", "quantity": "2 szt. xß")")),
+       With(Deposits(1, R"("amount": "1", "quantity": "2 szt. ßß")")), "deposits[0].quantity"},
+      {"deposit amount", With(Deposits(1, R"("amount": "9999989.99")")),
+       With(Deposits(1, R"("amount": "10000000.00")")), "deposits[0].amount"},
+      {"what is due", With(Deposits(1, R"("amount": "9999989.99")")),
+       With(Deposits(1, R"("amount": "9999990.00")")), "deposits (what is due)"},
+      {"deposits returned", With(Deposits(1, R"("amount": "10.00", "returned": true)")),
+       With(Deposits(1, R"("amount": "10.01", "returned": true)")), "deposits"},
+      {"payments with deposits",
+       With(Deposits(1) + R"(, "payments": [{"form": 2, "amount": "11.00"}])"),
+       With(Deposits(1) + R"(, "payments": [{"form": 2, "amount": "11.01"}])"), "payments"},
+      {"cashier number", With(R"("cashier": {"number": "12345678"})"),
+       With(R"("cashier": {"number": "123456789"})"), "cashier.number"},
+      {"cashier name", With(R"("cashier": {"name": ")" + std::string(32, 'n') + R"("})"),
+       With(R"("cashier": {"name": ")" + std::string(33, 'n') + R"("})"), "cashier.name"},
+      {"code", With(R"("code": "K12")"), With(R"("code": "K123")"), "code"},
+      {"footer lines", With(R"("footer": ["a", "b", "c"])"),
+       With(R"("footer": ["a", "b", "c", "d"])"), "footer"},
+      {"footer line", With(R"("footer": [")" + std::string(40, 'f') + R"("])"),
+       With(R"("footer": [")" + std::string(41, 'f') + R"("])"), "footer[0]"},
+      {"footer text", With(R"("footer": ["Dziękujemy"])"), With(R"("footer": ["Dziękujemy\t"])"),
+       "footer[0]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Refusal(c.at), "accepted") << c.name;
+    const std::string refusal = Refusal(c.past);
+    EXPECT_EQ(refusal.substr(0, c.field.size() + 1), c.field + ":") << c.name << ": " << refusal;
+  }
+}
+
+// The day's totals by letter as the printer books them: each line with its own discount, then
+// the receipt's shared among the letters, cut toward zero, the rest to the last letter.
+TEST(ReceiptTotals, DiscountsAndMarkUpsAreBookedAsThePrinterBooksThem) {
+  const Receipt receipt = ParseReceipt(R"({"lines": [
+      {"name": "a", "quantity": "1.5", "price": "2.99", "vat": "A",
+       "discount": {"percent": "33.33"}},
+      {"name": "b", "quantity": "1", "price": "3.33", "vat": "B", "markup": {"amount": "0.01"}},
+      {"name": "c", "quantity": "1", "price": "3.34", "vat": "C"}],
+      "discount": {"amount": "0.10"},
+      "deposits": [{"amount": "0.50"}, {"amount": "0.20", "returned": true}]})");
+  // a: 4.485 -> 4.49, less 33.33 % (1.4965 -> 1.50) = 2.99; b: 3.34; c: 3.34.
+  EXPECT_EQ(Total(receipt), 967);
+  // The 0.10 off: A -10 x 299 / 967 = -3, B -10 x 334 / 967 = -3, C the rest, -4.
+  EXPECT_EQ(TotalsByLetter(receipt), (std::vector<int64_t>{296, 331, 330, 0, 0, 0, 0}));
+  EXPECT_EQ(Sales(receipt), 957);
+  EXPECT_EQ(Due(receipt), 987);
+  // A mark-up is shared the same way.
+  const Receipt added = ParseReceipt(With(R"("markup": {"percent": "12.5"})", "", "0.07"));
+  EXPECT_EQ(TotalsByLetter(added)[0], 8);  // 0.07 + 0.00875 -> 0.01
+}
+
 TEST(ReceiptCheck, RatesAndTheEndComeFromThePrinter) {
   Receipt receipt = ParseReceipt(R"({"lines": [)" + Line("x") + R"(], "payments": [)" +
                                  R"({"form": 2, "name": "Karta", "amount": "1.00"}]})");
@@ -113,6 +208,23 @@ TEST(ReceiptCheck, RatesAndTheEndComeFromThePrinter) {
   EXPECT_THROW(CheckAgainstPrinter(receipt, {{""}, true}), ReceiptError);        // undefined
   EXPECT_THROW(CheckAgainstPrinter(receipt, {{"101.00"}, true}), ReceiptError);  // switched off
   EXPECT_THROW(CheckAgainstPrinter(receipt, {{"23.00"}, false}), ReceiptError);  // no forms
+  // The older generation's line has no discount, and it lacks the end that carries the rest.
+  const struct {
+    std::string receipt, field;
+  } older[] = {{With("", R"("discount": {"percent": "10"})"), "lines[0].discount"},
+               {With(R"("markup": {"amount": "1"})"), "markup"},
+               {With(Deposits(1)), "deposits"},
+               {With(R"("footer": ["Dziękujemy"])"), "footer"}};
+  for (const auto& c : older) {
+    const Receipt r = ParseReceipt(c.receipt);
+    EXPECT_NO_THROW(CheckAgainstPrinter(r, {{"23.00"}, true}));
+    try {
+      CheckAgainstPrinter(r, {{"23.00"}, false});
+      ADD_FAILURE() << "accepted: " << c.receipt;
+    } catch (const ReceiptError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, c.field.size() + 1), c.field + ":") << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -177,6 +177,22 @@ TEST_F(DeviceReceiptTest, NewExtendedEndChecksTotalDueAndPaymentForms) {
   badType.replace(badType.find(";3;5$y"), 6, ";3;6$y");
   EXPECT_EQ(Cmd(badType), Confirm("$y", 30));
   EXPECT_TRUE(s.receipt);
+  // The cashier's ids, the code and the deposit numbers within the other texts' bounds; the
+  // deposit groups and the ids on the roll.
+  const std::string ids = "0;0;1;0;0;0;0;0;0;0;1$y";
+  EXPECT_EQ(Cmd(ids + "123456789\rJAN\r0\r10.00/10.00/0/10.00/0/"), Confirm("$y", 33));
+  EXPECT_EQ(Cmd(ids + "1\rJAN\rK123\r10.00/10.00/0/10.00/0/"), Confirm("$y", 25));
+  const std::string deposit = "0;0;1;0;0;1;0;0;0;0;1$y7\rJAN\rK12\r";
+  const std::string amounts = "\r2 szt.\r10.00/10.50/0/11.00/0/0.50/";
+  EXPECT_EQ(Cmd(deposit + "ABCDE" + amounts), Confirm("$y", 33));
+  ASSERT_EQ(Cmd(deposit + "ABCD" + amounts), Confirm("$y"));
+  const std::string roll = device.paper().text();
+  for (const char* printed :
+       {"Kaucja pobrana ABCD (2 szt.)", "DO ZAPŁATY", "Kasjer 7 JAN\n", "kasjer K12"}) {
+    EXPECT_NE(roll.find(printed), std::string::npos) << printed;
+  }
+  EXPECT_EQ(s.day.deposits, 50);
+  sale();
   // The plain high-level end: no ids, no forms, the amount three times.
   EXPECT_EQ(Cmd("1;0;1;0;0;0;0;0;0;0;1$y0\rPARAGON\r10.00/10.00/0/10.00/0/"), Confirm("$y"));
 }

@@ -123,8 +123,8 @@ JobEnd Printed(const Job& job, Journal& journal,
     journal.SetResult(job.id, readResult().dump());
   } catch (const Failure& e) {
     return {JobState::kPrinted,
-            std::string("printed; what the printer tells of it cannot be read: ") + e.what(),
-            false, false};
+            std::string("printed; what the printer tells of it cannot be read: ") + e.what(), false,
+            false};
   }
   return {JobState::kPrinted, "", false, false};
 }
@@ -167,7 +167,7 @@ JobEnd Receipt(const Job& job, Journal& journal) {
     return Held(std::string("not printed, nothing was sent: ") + e.what());
   }
   journal.BeginAttempt(job.id, before.counter, before.totals);
-  const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
+  const tools::PrintOutcome outcome = tools::PrintReceipt(receipt, before.facts);
   if (outcome.result == PARAGON_OK) {
     return Printed(job, journal, [&] { return tools::ReadReceiptResult(before.status, receipt); });
   }

@@ -15,6 +15,19 @@ nlohmann::ordered_json PrintedNames(const nlohmann::ordered_json& request) {
     for (const tools::SaleLine& line : receipt.lines)
       names["lines"].push_back(line.printed.printed);
     for (const tools::Payment& p : receipt.payments) names["payments"].push_back(p.printed.printed);
+    // The end's texts only where the receipt has them, so a plain receipt's names stay as they
+    // were.
+    for (const tools::ReceiptText& line : receipt.footer)
+      names["footer"].push_back(line.printed.printed);
+    if (receipt.cashier) {
+      names["cashier"] = {{"number", receipt.cashier->first.printed.printed},
+                          {"name", receipt.cashier->second.printed.printed}};
+    }
+    for (const tools::Deposit& d : receipt.deposits) {
+      names["deposits"].push_back(
+          {{"number", d.number.printed.printed}, {"quantity", d.quantity.printed.printed}});
+    }
+    if (!receipt.code.given.empty()) names["code"] = receipt.code.printed.printed;
   } catch (const std::exception&) {
     return nullptr;  // stored by an earlier version and no longer printable as it is
   }

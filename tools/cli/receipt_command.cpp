@@ -74,7 +74,7 @@ int64_t DaySales(const tools::FiscalStatus& status) {
                               " to " + std::to_string(after.fiscal.lastReceipt) +
                               " and the day's sales grew by " +
                               tools::FormatDecimal(DaySales(after.fiscal) - DaySales(before), 2) +
-                              " (this receipt: " + tools::FormatDecimal(tools::Total(receipt), 2) +
+                              " (this receipt: " + tools::FormatDecimal(tools::Sales(receipt), 2) +
                               "); check the paper before printing it again");
   }
   if (!outcome.cancelTried) throw ToolError(kind, failure + "; nothing was printed");
@@ -98,6 +98,23 @@ void SayHowTextsPrint(const tools::Receipt& receipt) {
       std::printf("payment %zu prints as \"%s\"\n", i + 1,
                   receipt.payments[i].printed.printed.c_str());
     }
+  }
+  const auto say = [](const std::string& what, const tools::ReceiptText& text) {
+    if (text.printed.printed != text.given) {
+      std::printf("%s prints as \"%s\"\n", what.c_str(), text.printed.printed.c_str());
+    }
+  };
+  for (size_t i = 0; i < receipt.deposits.size(); ++i) {
+    say("deposit " + std::to_string(i + 1) + "'s number", receipt.deposits[i].number);
+    say("deposit " + std::to_string(i + 1) + "'s quantity", receipt.deposits[i].quantity);
+  }
+  if (receipt.cashier) {
+    say("the cashier's number", receipt.cashier->first);
+    say("the cashier's name", receipt.cashier->second);
+  }
+  say("the code", receipt.code);
+  for (size_t i = 0; i < receipt.footer.size(); ++i) {
+    say("footer line " + std::to_string(i + 1), receipt.footer[i]);
   }
 }
 
@@ -137,13 +154,14 @@ void AddReceipt(CLI::App& app, Connection& connection) {
                                                        : ""));
     }
     // The rates as the printer has them now, before the receipt opens.
+    const tools::PrinterFacts printer{state.fiscal.rates, state.fiscal.newGeneration};
     try {
-      tools::CheckAgainstPrinter(receipt, {state.fiscal.rates, state.fiscal.newGeneration});
+      tools::CheckAgainstPrinter(receipt, printer);
     } catch (const tools::ReceiptError& e) {
       throw Failure(*file + ": " + e.what());
     }
     if (!*json) SayHowTextsPrint(receipt);
-    const tools::PrintOutcome outcome = tools::PrintReceipt(receipt);
+    const tools::PrintOutcome outcome = tools::PrintReceipt(receipt, printer);
     if (outcome.result != PARAGON_OK) Explain(outcome, state.fiscal, receipt, connection.port);
     nlohmann::ordered_json result;
     try {

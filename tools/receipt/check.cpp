@@ -30,6 +30,62 @@ void CheckAmount(int64_t amount, int64_t most, const std::string& where) {
   if (amount > most) Fail(where, "must be at most " + FormatDecimal(most, 2));
 }
 
+ReceiptText Converted(const ReceiptText& text, size_t maxBytes, const std::string& where) {
+  return {text.given, Convert(text.given, maxBytes, false, where)};
+}
+
+// The adjustment's own value within the printer's digits, then the value it leaves above 0 and
+// at most `most`. `where` is the line's or "" for the receipt.
+void CheckAdjustment(const Adjustment& a, int64_t value, int64_t most, const std::string& where) {
+  if (a.kind == Adjustment::kNone) return;
+  const bool off = a.kind == Adjustment::kAmountOff || a.kind == Adjustment::kPercentOff;
+  const bool percent = a.kind == Adjustment::kPercentOff || a.kind == Adjustment::kPercentAdded;
+  const std::string field = (where.empty() ? "" : where + ".") + (off ? "discount" : "markup");
+  const std::string at = field + (percent ? ".percent" : ".amount");
+  const int64_t mostOwn = percent ? kMaxPercent : most;
+  if (a.value == 0 || a.value > mostOwn) {
+    Fail(at, "must be above 0 and at most " + FormatDecimal(mostOwn, 2));
+  }
+  const int64_t after = value + Change(a, value);
+  if (after <= 0) Fail(field, "leaves nothing of " + FormatDecimal(value, 2));
+  if (after > most) {
+    Fail(field,
+         "makes " + FormatDecimal(after, 2) + ", at most " + FormatDecimal(most, 2) + " fit");
+  }
+}
+
+void CheckEnd(Receipt& receipt) {
+  CheckAdjustment(receipt.adjustment, Total(receipt), kMaxAmount, "");
+  if (receipt.deposits.size() > kMaxDeposits) {
+    Fail("deposits", "at most " + std::to_string(kMaxDeposits) + " deposits");
+  }
+  for (size_t i = 0; i < receipt.deposits.size(); ++i) {
+    Deposit& deposit = receipt.deposits[i];
+    const std::string where = "deposits[" + std::to_string(i) + "]";
+    if (deposit.amount == 0 || deposit.amount > kMaxAmount) {
+      Fail(where + ".amount", "must be above 0 and at most " + FormatDecimal(kMaxAmount, 2));
+    }
+    deposit.number = Converted(deposit.number, kDepositNumberBytes, where + ".number");
+    deposit.quantity = Converted(deposit.quantity, kDepositQuantityBytes, where + ".quantity");
+  }
+  const int64_t due = Due(receipt);
+  if (due < 0) Fail("deposits", "more is paid back than the receipt's sales");
+  CheckAmount(due, kMaxAmount, "deposits (what is due)");
+  if (receipt.cashier) {
+    receipt.cashier->first =
+        Converted(receipt.cashier->first, kCashierNumberBytes, "cashier.number");
+    receipt.cashier->second = Converted(receipt.cashier->second, kCashierNameBytes, "cashier.name");
+  }
+  receipt.code = Converted(receipt.code, kCodeBytes, "code");
+  if (receipt.footer.size() > kMaxFooterLines) {
+    Fail("footer", "at most " + std::to_string(kMaxFooterLines) + " lines");
+  }
+  for (size_t i = 0; i < receipt.footer.size(); ++i) {
+    receipt.footer[i] =
+        Converted(receipt.footer[i], kNameBytes, "footer[" + std::to_string(i) + "]");
+  }
+}
+
 }  // namespace
 
 void CheckReceipt(Receipt& receipt) {
@@ -54,9 +110,11 @@ void CheckReceipt(Receipt& receipt) {
                       FormatDecimal(kMaxLineAmount, 2) + " fit in a line");
     }
     if (line.vat < 'A' || line.vat > 'G') Fail(where + ".vat", "must be A to G");
+    CheckAdjustment(line.adjustment, gross, kMaxLineAmount, where);
   }
-  const int64_t total = Total(receipt);
-  CheckAmount(total, kMaxAmount, "lines (the total)");
+  CheckAmount(Total(receipt), kMaxAmount, "lines (the total)");
+  CheckEnd(receipt);
+  const int64_t due = Due(receipt);
   if (receipt.cash) CheckAmount(*receipt.cash, kMaxAmount, "cash");
   if (receipt.payments.size() > kMaxForms) {
     Fail("payments", "at most " + std::to_string(kMaxForms) + " payment forms");
@@ -70,8 +128,8 @@ void CheckReceipt(Receipt& receipt) {
   }
   // Caught here rather than by the printer, which would refuse only after the lines printed.
   const int64_t other = NonCash(receipt);
-  if (other > total) Fail("payments", "more than the total; change comes only out of cash");
-  if (receipt.cash && *receipt.cash + other < total) Fail("cash", "the payments fall short");
+  if (other > due) Fail("payments", "more than is due; change comes only out of cash");
+  if (receipt.cash && *receipt.cash + other < due) Fail("cash", "the payments fall short");
 }
 
 std::optional<PrinterFacts> FactsFromStatus(const nlohmann::ordered_json& fiscal) {
@@ -100,8 +158,31 @@ void CheckAgainstPrinter(const Receipt& receipt, const PrinterFacts& facts) {
            std::string("the printer has no rate for ") + receipt.lines[i].vat);
     }
   }
-  if (!receipt.payments.empty() && !facts.newGeneration) {
-    Fail("payments", "this printer (the older generation) takes no payment forms");
+  if (facts.newGeneration) return;
+  // The older generation's sale line has no discount field, and it lacks the extended end.
+  for (size_t i = 0; i < receipt.lines.size(); ++i) {
+    const Adjustment::Kind kind = receipt.lines[i].adjustment.kind;
+    if (kind == Adjustment::kNone) continue;
+    const bool off = kind == Adjustment::kAmountOff || kind == Adjustment::kPercentOff;
+    Fail("lines[" + std::to_string(i) + "]." + (off ? "discount" : "markup"),
+         "this printer (the older generation) takes no discount or mark-up on a line");
+  }
+  const std::pair<bool, const char*> endFields[] = {
+      {!receipt.payments.empty(), "payments"},
+      {receipt.adjustment.kind == Adjustment::kAmountOff ||
+           receipt.adjustment.kind == Adjustment::kPercentOff,
+       "discount"},
+      {receipt.adjustment.kind == Adjustment::kAmountAdded ||
+           receipt.adjustment.kind == Adjustment::kPercentAdded,
+       "markup"},
+      {!receipt.deposits.empty(), "deposits"},
+      {receipt.cashier.has_value(), "cashier"},
+      {!receipt.code.given.empty(), "code"},
+      {!receipt.footer.empty(), "footer"}};
+  for (const auto& [present, field] : endFields) {
+    if (present) {
+      Fail(field, "this printer (the older generation) lacks the extended end that carries it");
+    }
   }
 }
 

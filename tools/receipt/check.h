@@ -10,8 +10,19 @@
 //   VAT letter          A-G, and defined at the printer (a rate of at most 100.00)
 //   total               at most 9999999.99 (the end's amounts take ten characters)
 //   cash                at most 9999999.99
-//   payment forms       at most 8, only on a printer of the newer generation; form 1-5, name
-//                       at most 16 bytes, amount at most 9999999.99
+//   payment forms       at most 8; form 1-5, name at most 16 bytes, amount at most 9999999.99
+//   line discount or    an amount above 0 (the value left above 0, at most 999999.99), or a
+//     mark-up           percent from 0.01 to 99.99 (half up to the grosz)
+//   receipt discount    the same on the total; what it leaves above 0, at most 9999999.99
+//     or mark-up
+//   deposits            at most 16 (the end's frame stays far within the library's 2048 bytes);
+//                       amount above 0, at most 9999999.99; number at most 4 bytes, quantity
+//                       (a text) at most 10; what is due (sales and deposits) 0 to 9999999.99
+//   cashier             number at most 8 bytes, name at most 32
+//   code                at most 3 bytes
+//   footer              at most 3 lines of at most 40 bytes
+//   only on a printer of the newer generation: payment forms, line discounts and mark-ups, and
+//   everything of the end above (the older one lacks the extended end)
 //   no control characters in any text (NUL included); every text valid UTF-8
 #pragma once
 
@@ -28,7 +39,15 @@ constexpr size_t kMaxLines = 80;
 constexpr size_t kNameBytes = 40;
 constexpr size_t kFormNameBytes = 16;
 constexpr size_t kMaxForms = 8;
-constexpr int64_t kMaxQuantity = 99999999;    // thousandths
+constexpr size_t kMaxDeposits = 16;
+constexpr size_t kDepositNumberBytes = 4;
+constexpr size_t kDepositQuantityBytes = 10;
+constexpr size_t kCashierNumberBytes = 8;
+constexpr size_t kCashierNameBytes = 32;
+constexpr size_t kCodeBytes = 3;
+constexpr size_t kMaxFooterLines = 3;
+constexpr int64_t kMaxPercent = 9999;       // hundredths of a percent: two digits before the point
+constexpr int64_t kMaxQuantity = 99999999;  // thousandths
 constexpr int64_t kMaxLineAmount = 99999999;  // hundredths: six digits before the point
 constexpr int64_t kMaxAmount = 999999999;     // hundredths: ten characters with the point
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "check.h"
 #include "receipt.h"
 
 namespace paragon::tools {
@@ -23,7 +24,8 @@ struct PrintOutcome {
 // A receipt that fails after it was opened is cancelled, so the printer is left ready for the
 // next one; the outcome is the first failure's, with the cancel's own result beside it (a
 // cancel can fail too: paper out, a silent printer). The receipt has been checked
-// (CheckReceipt), so its texts are in the printer's bytes.
-PrintOutcome PrintReceipt(const Receipt& receipt);
+// (CheckReceipt, CheckAgainstPrinter), so its texts are in the printer's bytes. The sale lines
+// go in the form the printer's generation takes: the older one's has no discount field.
+PrintOutcome PrintReceipt(const Receipt& receipt, const PrinterFacts& printer);
 
 }  // namespace paragon::tools

@@ -47,6 +47,79 @@ void OnlyKnown(const Json& object, std::initializer_list<std::string_view> known
   }
 }
 
+// {"amount": "1.50"} or {"percent": "10"}, under "discount" or "markup"; nothing when neither
+// field is there, and both are refused. `prefix` names the object: "lines[0]." or "".
+Adjustment AdjustmentIn(const Json& object, const std::string& prefix) {
+  const bool discount = object.contains("discount"), markup = object.contains("markup");
+  if (!discount && !markup) return {};
+  const std::string key = discount ? "discount" : "markup";
+  if (discount && markup) Fail(prefix + "markup", "a discount or a mark-up, not both");
+  const Json& value = object[key];
+  const std::string at = prefix + key;
+  if (!value.is_object() || value.size() != 1 ||
+      (!value.contains("amount") && !value.contains("percent"))) {
+    Fail(at, "must be {\"amount\": \"...\"} or {\"percent\": \"...\"}");
+  }
+  const bool percent = value.contains("percent");
+  Adjustment out;
+  if (discount) {
+    out.kind = percent ? Adjustment::kPercentOff : Adjustment::kAmountOff;
+  } else {
+    out.kind = percent ? Adjustment::kPercentAdded : Adjustment::kAmountAdded;
+  }
+  out.value = percent ? Decimal(value["percent"], 2, at + ".percent")
+                      : Decimal(value["amount"], 2, at + ".amount");
+  return out;
+}
+
+ReceiptText OptionalText(const Json& object, const char* key, const std::string& where) {
+  if (!object.contains(key)) return {};
+  return {Text(object[key], where + "." + key), {}};
+}
+
+Deposit DepositEntry(const Json& deposit, const std::string& where) {
+  if (!deposit.is_object()) Fail(where, "must be an object");
+  Deposit out;
+  out.amount = Decimal(Field(deposit, "amount", where), 2, where + ".amount");
+  out.number = OptionalText(deposit, "number", where);
+  out.quantity = OptionalText(deposit, "quantity", where);
+  if (deposit.contains("returned")) {
+    if (!deposit["returned"].is_boolean()) Fail(where + ".returned", "must be true or false");
+    out.returned = deposit["returned"].get<bool>();
+  }
+  OnlyKnown(deposit, {"amount", "number", "quantity", "returned"}, where);
+  return out;
+}
+
+// The fields that describe the receipt's end besides its payments.
+void EndFields(const Json& doc, Receipt& receipt) {
+  receipt.adjustment = AdjustmentIn(doc, "");
+  if (doc.contains("deposits")) {
+    const Json& deposits = doc["deposits"];
+    if (!deposits.is_array()) Fail("deposits", "must be an array");
+    for (size_t i = 0; i < deposits.size(); ++i) {
+      receipt.deposits.push_back(DepositEntry(deposits[i], "deposits[" + std::to_string(i) + "]"));
+    }
+  }
+  if (doc.contains("cashier")) {
+    const Json& cashier = doc["cashier"];
+    if (!cashier.is_object() || (!cashier.contains("number") && !cashier.contains("name"))) {
+      Fail("cashier", "must be {\"number\": \"...\", \"name\": \"...\"} (either may be left out)");
+    }
+    OnlyKnown(cashier, {"number", "name"}, "cashier");
+    receipt.cashier = {OptionalText(cashier, "number", "cashier"),
+                       OptionalText(cashier, "name", "cashier")};
+  }
+  if (doc.contains("code")) receipt.code.given = Text(doc["code"], "code");
+  if (doc.contains("footer")) {
+    const Json& footer = doc["footer"];
+    if (!footer.is_array()) Fail("footer", "must be an array of texts");
+    for (size_t i = 0; i < footer.size(); ++i) {
+      receipt.footer.push_back({Text(footer[i], "footer[" + std::to_string(i) + "]"), {}});
+    }
+  }
+}
+
 SaleLine Line(const Json& line, const std::string& where) {
   if (!line.is_object()) Fail(where, "must be an object");
   SaleLine out;
@@ -56,7 +129,8 @@ SaleLine Line(const Json& line, const std::string& where) {
   const std::string vat = Text(Field(line, "vat", where), where + ".vat");
   if (vat.size() != 1 || vat[0] < 'A' || vat[0] > 'G') Fail(where + ".vat", "must be A to G");
   out.vat = vat[0];
-  OnlyKnown(line, {"name", "quantity", "price", "vat"}, where);
+  out.adjustment = AdjustmentIn(line, where + ".");
+  OnlyKnown(line, {"name", "quantity", "price", "vat", "discount", "markup"}, where);
   return out;
 }
 
@@ -93,8 +167,13 @@ Receipt ParseReceipt(std::string_view json) {
       receipt.payments.push_back(PaymentForm(payments[i], "payments[" + std::to_string(i) + "]"));
     }
   }
+  EndFields(doc, receipt);
+  static const std::initializer_list<std::string_view> kFields = {
+      "lines", "cash", "payments", "discount", "markup", "deposits", "cashier", "code", "footer"};
   for (const auto& [key, value] : doc.items()) {
-    if (key != "lines" && key != "cash" && key != "payments") Fail(key, "is not a receipt field");
+    if (std::find(kFields.begin(), kFields.end(), key) == kFields.end()) {
+      Fail(key, "is not a receipt field");
+    }
   }
   CheckReceipt(receipt);
   return receipt;
@@ -104,22 +183,77 @@ int64_t Gross(const SaleLine& line) {
   return (line.quantity * line.price + 500) / 1000;
 }
 
+int64_t Change(const Adjustment& adjustment, int64_t value) {
+  const auto percent = [&] { return (value * adjustment.value + 5000) / 10000; };
+  switch (adjustment.kind) {
+    case Adjustment::kAmountOff:
+      return -adjustment.value;
+    case Adjustment::kPercentOff:
+      return -percent();
+    case Adjustment::kAmountAdded:
+      return adjustment.value;
+    case Adjustment::kPercentAdded:
+      return percent();
+    case Adjustment::kNone:
+      break;
+  }
+  return 0;
+}
+
+int64_t Value(const SaleLine& line) {
+  const int64_t gross = Gross(line);
+  return gross + Change(line.adjustment, gross);
+}
+
 int64_t Total(const Receipt& receipt) {
   int64_t total = 0;
-  for (const SaleLine& line : receipt.lines) total += Gross(line);
+  for (const SaleLine& line : receipt.lines) total += Value(line);
   return total;
 }
 
-std::vector<int64_t> TotalsByLetter(const Receipt& receipt) {
-  std::vector<int64_t> totals(7, 0);
-  for (const SaleLine& line : receipt.lines) totals[size_t(line.vat - 'A')] += Gross(line);
-  return totals;
+int64_t Sales(const Receipt& receipt) {
+  const int64_t total = Total(receipt);
+  return total + Change(receipt.adjustment, total);
+}
+
+int64_t DepositBalance(const Receipt& receipt) {
+  int64_t balance = 0;
+  for (const Deposit& d : receipt.deposits) balance += d.returned ? -d.amount : d.amount;
+  return balance;
+}
+
+int64_t Due(const Receipt& receipt) {
+  return Sales(receipt) + DepositBalance(receipt);
 }
 
 int64_t NonCash(const Receipt& receipt) {
   int64_t sum = 0;
   for (const Payment& p : receipt.payments) sum += p.amount;
   return sum;
+}
+
+bool NeedsExtendedEnd(const Receipt& receipt) {
+  return !receipt.payments.empty() || receipt.adjustment.kind != Adjustment::kNone ||
+         !receipt.deposits.empty() || receipt.cashier || !receipt.code.given.empty() ||
+         !receipt.footer.empty();
+}
+
+std::vector<int64_t> TotalsByLetter(const Receipt& receipt) {
+  std::vector<int64_t> totals(7, 0);
+  for (const SaleLine& line : receipt.lines) totals[size_t(line.vat - 'A')] += Value(line);
+  const int64_t total = Total(receipt);
+  const int64_t change = Change(receipt.adjustment, total);
+  int64_t left = change;
+  size_t last = totals.size();
+  for (size_t i = 0; i < totals.size(); ++i) {
+    if (totals[i] == 0) continue;
+    const int64_t share = total == 0 ? 0 : change * totals[i] / total;
+    totals[i] += share;
+    left -= share;
+    last = i;
+  }
+  if (last < totals.size()) totals[last] += left;
+  return totals;
 }
 
 }  // namespace paragon::tools

@@ -54,8 +54,9 @@ Json ReadReceiptResult(const FiscalStatus& before, const Receipt& receipt) {
     byLetter[std::string(1, Letter(i))] = FormatDecimal(is[i] - was[i], 2);
     total += is[i] - was[i];
   }
-  // Without "cash" the rest was paid exactly; change comes only out of cash.
-  const int64_t dueInCash = std::max<int64_t>(0, total - NonCash(receipt));
+  // Without "cash" the rest was paid exactly; change comes only out of cash. Deposits are due
+  // besides the sales, outside the day's totals.
+  const int64_t dueInCash = std::max<int64_t>(0, Due(receipt) - NonCash(receipt));
   const int64_t change = receipt.cash ? std::max<int64_t>(0, *receipt.cash - dueInCash) : 0;
   return {{"receipt_number", after.lastReceipt},
           {"printed_at", printedAt},

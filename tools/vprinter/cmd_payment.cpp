@@ -77,10 +77,14 @@ Outcome ExtendedEnd(Context& ctx, const Request& q) {
   const size_t counted = lineCount + forms + 2 * groupP + 2 * groupM;
   const size_t crFields = r.Count('\r');
   if (crFields < counted || crFields > counted + 3) return Refuse(err::kParamCount);
+  // Three: the cashier's short and long ids, then the code; fewer: the code alone, if any.
   std::vector<std::string> heads = TakeTexts(r, crFields - counted);
   const std::vector<std::string> lines = TakeTexts(r, lineCount);
   const std::vector<std::string> formNames = TakeTexts(r, forms);
-  TakeTexts(r, 2 * groupP + 2 * groupM);  // deposit numbers and quantities: printed nowhere
+  const std::vector<std::string> numbersP = TakeTexts(r, groupP);
+  const std::vector<std::string> quantitiesP = TakeTexts(r, groupP);
+  const std::vector<std::string> numbersM = TakeTexts(r, groupM);
+  const std::vector<std::string> quantitiesM = TakeTexts(r, groupM);
   std::vector<int64_t> a;
   const size_t amounts = 5 + forms + groupP + groupM;
   if (r.Count('/') != amounts || !TakeAmounts(r, amounts, &a)) return Refuse(err::kAmounts);
@@ -91,6 +95,15 @@ Outcome ExtendedEnd(Context& ctx, const Request& q) {
   for (const std::string& l : lines) {
     if (l.size() > 40) return Refuse(err::kCodeOrLines);
   }
+  if (!heads.empty() && heads.back().size() > 3) return Refuse(err::kCodeOrLines);
+  if (heads.size() == 3 && (heads[0].size() > 8 || heads[1].size() > 32)) {
+    return Refuse(err::kTexts);
+  }
+  for (const auto* numbers : {&numbersP, &numbersM}) {
+    for (const std::string& n : *numbers) {
+      if (n.size() > 4) return Refuse(err::kTexts);
+    }
+  }
   const Receipt& receipt = *ctx.s.receipt;
   if (receipt.lines.empty()) return Refuse(err::kLineCount);
   const int64_t total = a[0], due = a[1], discount = a[2], cash = a[3], change = a[4 + forms];
@@ -98,14 +111,24 @@ Outcome ExtendedEnd(Context& ctx, const Request& q) {
   if (total != receipt.SalesTotal()) return Refuse(err::kTotal);
   ReceiptEnd end;
   end.code = heads.empty() ? std::string() : heads.back();
+  if (heads.size() == 3) {
+    end.cashierId = heads[0];
+    end.cashierName = heads[1];
+  }
   end.lines = lines;
   end.total = total;
   auto adjustment = Adjustment(int(kind), total, discount);
   if (!adjustment) return Refuse(err::kTotal);
   end.adjustment = *adjustment;
   int64_t groups = 0;
-  for (size_t i = 0; i < groupP; ++i) groups += a[5 + forms + i];
-  for (size_t i = 0; i < groupM; ++i) groups -= a[5 + forms + groupP + i];
+  for (size_t i = 0; i < groupP; ++i) {
+    groups += a[5 + forms + i];
+    end.depositEntries.push_back({6, a[5 + forms + i], numbersP[i], quantitiesP[i]});
+  }
+  for (size_t i = 0; i < groupM; ++i) {
+    groups -= a[5 + forms + groupP + i];
+    end.depositEntries.push_back({10, a[5 + forms + groupP + i], numbersM[i], quantitiesM[i]});
+  }
   end.deposits = receipt.DepositBalance() + groups;
   if (due != total + end.adjustment + end.deposits) return Refuse(err::kTotal);
   end.forms = receipt.payments;

@@ -42,6 +42,18 @@ std::string Quantity(const SaleLine& l) {
   return FormatDecimal(l.quantity) + " x " + price;
 }
 
+void DepositLine(Context& ctx, const Deposit& d) {
+  const bool taken = d.operation == 6 || d.operation == 7;
+  const bool voided = d.operation == 7 || d.operation == 11;
+  std::string label = taken ? "Kaucja pobrana" : "Kaucja zwrócona";
+  if (voided) label += " (storno)";
+  // Appended rather than `" " + text`: on that form GCC 12 at -O2 warns (-Wrestrict) about an
+  // overlap that cannot happen.
+  if (!d.number.empty()) label.append(" ").append(MazoviaToUtf8(d.number));
+  if (!d.quantity.empty()) label.append(" (").append(MazoviaToUtf8(d.quantity)).append(")");
+  ctx.paper.Columns(label, FormatHundredths(d.amount));
+}
+
 void TaxSummary(Context& ctx, const std::array<int64_t, kLetters>& byLetter) {
   PaperRoll& p = ctx.paper;
   int64_t taxSum = 0;
@@ -89,15 +101,8 @@ void PrintReceipt(Context& ctx, const Receipt& r, const ReceiptEnd& end,
   }
   TaxSummary(ctx, byLetter);
   p.Columns("SUMA PLN", FormatHundredths(end.total + end.adjustment));
-  for (const Deposit& d : r.deposits) {
-    const bool taken = d.operation == 6 || d.operation == 7;
-    const bool voided = d.operation == 7 || d.operation == 11;
-    std::string label = taken ? "Kaucja pobrana" : "Kaucja zwrócona";
-    if (voided) label += " (storno)";
-    // Appended rather than `" " + text`: on that form GCC 12 at -O2 warns (-Wrestrict) about an
-    // overlap that cannot happen.
-    if (!d.number.empty()) label.append(" ").append(MazoviaToUtf8(d.number));
-    p.Columns(label, FormatHundredths(d.amount));
+  for (const auto* deposits : {&r.deposits, &end.depositEntries}) {
+    for (const Deposit& d : *deposits) DepositLine(ctx, d);
   }
   if (end.deposits != 0) p.Columns("DO ZAPŁATY", FormatHundredths(end.due));
   p.Columns("Gotówka", FormatHundredths(end.cash));
@@ -112,6 +117,12 @@ void PrintReceipt(Context& ctx, const Receipt& r, const ReceiptEnd& end,
   std::string footer = "#";  // appended, as above
   footer += Number(ctx.s.receiptNumber);
   if (!end.code.empty()) footer += "  kasjer " + MazoviaToUtf8(end.code);
+  if (!end.cashierId.empty() || !end.cashierName.empty()) {
+    std::string cashier = "Kasjer";  // appended, as above
+    if (!end.cashierId.empty()) cashier.append(" ").append(MazoviaToUtf8(end.cashierId));
+    if (!end.cashierName.empty()) cashier.append(" ").append(MazoviaToUtf8(end.cashierName));
+    p.Line(cashier);
+  }
   if (ctx.s.op) footer += "  " + MazoviaToUtf8(ctx.s.op->name);
   p.Line(footer);
   p.Center(ctx.s.fiscalMode ? "PL " + MazoviaToUtf8(ctx.s.serial) : "NIEFISKALNY");
