@@ -1,5 +1,8 @@
 #include "job_json.h"
 
+#include <numeric>
+
+#include "decimal.h"
 #include "receipt.h"
 
 namespace paragon::agent {
@@ -21,6 +24,24 @@ nlohmann::ordered_json PrintedNames(const nlohmann::ordered_json& request) {
   return names;
 }
 
+// What the job moves, in PLN: a receipt's total, a cash movement's amount, the day's total of a
+// daily report once printed; null where nothing tells it.
+nlohmann::ordered_json Amount(const std::string& kind, const nlohmann::ordered_json& request,
+                              const nlohmann::ordered_json& result) {
+  if (kind == "receipt") {
+    try {
+      const std::vector<int64_t> totals =
+          tools::TotalsByLetter(tools::ParseReceipt(request.at("receipt").dump()));
+      return tools::FormatDecimal(std::accumulate(totals.begin(), totals.end(), int64_t{0}), 2);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  if (request.contains("amount")) return request["amount"];
+  if (result.is_object() && result.contains("day_total")) return result["day_total"];
+  return nullptr;
+}
+
 }  // namespace
 
 nlohmann::ordered_json JobJson(const Job& job) {
@@ -32,6 +53,8 @@ nlohmann::ordered_json JobJson(const Job& job) {
   out["request"] = nlohmann::ordered_json::parse(job.body);
   out["result"] =
       job.result.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(job.result);
+  out["amount"] = Amount(job.kind, out["request"], out["result"]);
+  if (job.state == JobState::kHeld) out["held_reason"] = HeldReasonName(job.heldReason);
   if (job.kind == "receipt") out["printed_names"] = PrintedNames(out["request"]);
   if (job.counterBefore) {
     // An attempt whose outcome is not settled; an outdated snapshot can no longer settle it.
