@@ -16,8 +16,7 @@ import tempfile
 import time
 import unittest
 
-from agent_fixture import (DEADLINE, AgentOnPrinter, fiscal_receipts, read_line, receipt,
-                           wait_for)
+from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, receipt, wait_for
 from processes import end_process_group
 
 
@@ -167,6 +166,12 @@ def start_browser():
         return None, "chromium cannot start: " + reason
 
 
+def said(log, words):
+    """The first line of the log with the words, or None."""
+    with open(log, errors="replace") as f:
+        return next((line for line in f if words in line), None)
+
+
 def paired_page(browser, agent):
     """The page paired through its address, in Polish whatever an earlier test left."""
     page = Page(browser, "http://127.0.0.1:%d/#token=%s" % (agent.port, agent.token))
@@ -272,7 +277,9 @@ class StatusPageTest(unittest.TestCase):
 
     def test_pairing_from_the_address_the_agent_gives_at_its_start(self):
         with AgentOnPrinter() as setup:
-            line = read_line(setup.agent.process)
+            log = os.path.join(setup.state_dir, "agent.log")
+            line = wait_for("the pairing address in the agent's messages",
+                            lambda: said(log, "paired with this agent: "))
             self.assertIn("paired with this agent: file://", line)
             self.assertNotIn(setup.agent.token, line, "the token is not on the terminal")
             pairing = line.rsplit(": ", 1)[1].strip()

@@ -41,8 +41,10 @@ int RunAgent(AgentOptions o) {
   });
   std::printf("paragond: %s on %s, listening on http://%s:%d\n", o.name.c_str(),
               o.line.port.c_str(), o.server.bind.c_str(), port);
-  std::printf("paragond: the status page, paired with this agent: %s\n", pairing.c_str());
   std::fflush(stdout);
+  // Beside the agent's other messages: the first line of its output stays the one that says
+  // where it listens, for the programs that start it.
+  std::fprintf(stderr, "paragond: the status page, paired with this agent: %s\n", pairing.c_str());
   if (o.openPage && !OpenInBrowser(pairing)) {
     std::fprintf(stderr, "paragond: cannot start xdg-open to open the status page\n");
   }

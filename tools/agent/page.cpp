@@ -25,6 +25,7 @@ button:focus-visible, input:focus-visible, summary:focus-visible { outline: 3px 
 header button { background: #37474f; color: #fff; border-color: #90a4ae; }
 button.main { background: #1565c0; color: #fff; border-color: #0d47a1; }
 button.danger { color: #b71c1c; border-color: #b71c1c; }
+button:disabled, button.main:disabled { background: #e0e0e0; color: #757575; border-color: #bdbdbd; }
 #state-box { border-radius: 6px; padding: 0.7em 1em; border-left: 12px solid; background: #fff; }
 #state-box[data-level=ok] { border-color: #2e7d32; background: #e8f5e9; }
 #state-box[data-level=busy] { border-color: #1565c0; background: #e3f2fd; }
@@ -122,7 +123,7 @@ dialog .actions { justify-content: flex-end; margin-top: 1em; }
 // Every text of the page, in Polish and in English.
 const TEXTS = {
   pl: {
-    switchTo: "English", title: "Drukarka fiskalna", details: "Szczegóły techniczne",
+    switchTo: "English", title: "Drukarka fiskalna", details: "Szczegóły",
     pairHelp: "Strona nie jest połączona z agentem. Otwórz ją z adresu, który paragond podaje " +
         "przy starcie („the status page, paired with this agent”), albo uruchom paragond --open. " +
         "Możesz też wkleić klucz (paragond --token).",
@@ -140,12 +141,13 @@ const TEXTS = {
     blocking_faultAdvice: "Drukarka zgłasza błąd, który wstrzymuje sprzedaż. Wyłącz ją i włącz " +
         "ponownie; jeśli błąd nie znika, zadzwoń do serwisu.",
     receipt_open: "Paragon otwarty",
-    receipt_openAdvice: "Na drukarce został niezamknięty paragon. Zostanie anulowany przed " +
-        "następnym paragonem; jeśli stan się utrzymuje, wezwij kierownika.",
+    receipt_openAdvice: "Niezamknięty paragon zostanie anulowany (wydruk „PARAGON ANULOWANY”) " +
+        "przed następnym paragonem; nic nie trzeba robić.",
     unknownBit: "Nieznany stan drukarki",
     unknownBitAdvice: "Drukarka zgłasza stan, którego strona nie zna. Sprawdź drukarkę " +
-        "i jej wyświetlacz; szczegóły techniczne pokazują odczyt.",
-    daily_report_due: "Wymagany raport dobowy: zamknij dzień raportem dobowym.",
+        "i jej wyświetlacz; „Szczegóły” pokazują odczyt.",
+    daily_report_due: "Wymagany raport dobowy na koniec dnia (są sprzedaże od ostatniego " +
+        "raportu).",
     not_fiscal: "Drukarka nie jest w trybie fiskalnym: jej wydruki nie są paragonami fiskalnymi.",
     readAt: t => "Odczyt: " + t, live: "Na żywo.", polling: "Brak połączenia na żywo: " +
         "strona odświeża się co kilka sekund.",
@@ -181,7 +183,7 @@ const TEXTS = {
     failed: e => "Nie udało się: " + e,
   },
   en: {
-    switchTo: "Polski", title: "Fiscal printer", details: "Technical details",
+    switchTo: "Polski", title: "Fiscal printer", details: "Details",
     pairHelp: "This page is not paired with the agent. Open it from the address paragond gives " +
         "at its start (\"the status page, paired with this agent\"), or start paragond --open. " +
         "You can also paste the token (paragond --token).",
@@ -198,12 +200,12 @@ const TEXTS = {
     blocking_faultAdvice: "The printer reports a fault that stops sales. Switch it off and on; " +
         "if the fault stays, call the service.",
     receipt_open: "Receipt open",
-    receipt_openAdvice: "A receipt was left open on the printer. It is cancelled before the " +
-        "next receipt; if this stays, call the manager.",
+    receipt_openAdvice: "The receipt left open is cancelled (printed \"PARAGON ANULOWANY\") " +
+        "before the next receipt; nothing to do.",
     unknownBit: "Unknown printer state",
     unknownBitAdvice: "The printer reports a state this page does not know. Look at the " +
-        "printer and its display; the technical details show the reading.",
-    daily_report_due: "Daily report due: close the day with a daily report.",
+        "printer and its display; \"Details\" show the reading.",
+    daily_report_due: "Daily report due at the end of the day (sales since the last report).",
     not_fiscal: "The printer is not in fiscal mode: its printouts are no fiscal receipts.",
     readAt: t => "Read at " + t, live: "Live.", polling: "No live connection: the page " +
         "refreshes every few seconds.",
@@ -237,8 +239,10 @@ const TEXTS = {
     failed: e => "It did not work: " + e,
   },
 };
-// Conditions that stop the printer, the first present names its state.
+// Conditions that stop the printer, the first present names its state; the shop assistant
+// has to act on all but a receipt left open, which the agent cancels by itself.
 const BLOCKING = ["offline", "paper_out", "blocking_fault", "receipt_open"];
+const ACT_ON = ["offline", "paper_out", "blocking_fault"];
 const NOTES = ["daily_report_due", "not_fiscal"];
 const RECENT = 20;  // the newest jobs the page shows, beside every held one
 
@@ -247,6 +251,7 @@ let status = null;      // the last status reading
 const jobs = new Map(); // id -> job: the held ones and the newest others
 let live = false;       // the event stream is open
 let checking = false;
+let checkShown = 0;     // the timer that takes the check's answer away
 
 function text(key, ...args) {
   const value = TEXTS[language][key];
@@ -286,7 +291,9 @@ function showError(e) {
 function printerState() {
   if (!status) return ["unknown", text("reading"), text("readingAdvice")];
   const blocking = BLOCKING.find(c => status.conditions.includes(c));
-  if (blocking) return ["stop", text(blocking), text(blocking + "Advice")];
+  if (blocking) {
+    return [ACT_ON.includes(blocking) ? "stop" : "warn", text(blocking), text(blocking + "Advice")];
+  }
   if (!status.ready) return ["warn", text("unknownBit"), text("unknownBitAdvice")];
   if (printing()) return ["busy", text("printing"), text("printingAdvice")];
   return ["ok", text("ready"), text("readyAdvice")];
@@ -329,7 +336,7 @@ function described(job) { return text(job.kind) + " " + money(job.amount); }
 function heldReason(job) {
   const reason = job.held_reason;
   if (reason === "not_printed") {
-    const blocking = status && BLOCKING.find(c => status.conditions.includes(c));
+    const blocking = status && ACT_ON.find(c => status.conditions.includes(c));
     return text("whyNotPrinted") + (blocking ? " " + text(blocking) + ": " +
         text(blocking + "Advice") : "");
   }
@@ -516,6 +523,9 @@ $("check").onclick = async () => {
     status = result.status;
     $("check-result").textContent = !result.answered ? text("checkSilent") :
         result.fed ? text("checkFed") : text("checkNotFed", result.error);
+    // An answer about the printer as it was: it goes before it could be taken for the present.
+    clearTimeout(checkShown);
+    checkShown = setTimeout(() => { $("check-result").textContent = ""; }, 20000);
     showError(null);
   } catch (e) {
     $("check-result").textContent = "";
