@@ -249,6 +249,13 @@ class StatusPageTest(unittest.TestCase):
                      lambda: not page.js("document.getElementById('check').disabled"))
             self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Herbata"]])
 
+            setup.printer.console("paperout 0")
+            page.wait_for_state("Brak papieru")
+            page.click("#check")
+            wait_for("the check's answer", lambda: page.text("check-result") ==
+                     "Drukarka odpowiada, ale nie wysunęła papieru. Brak papieru.")
+            setup.printer.console("refill")
+
             setup.printer.kill()
             page.wait_for_state("Drukarka nie odpowiada")
             page.screenshot("offline")

@@ -99,6 +99,7 @@ dialog .actions { justify-content: flex-end; margin-top: 1em; }
   <button id="check" type="button" class="main" data-text="check"></button>
   <span class="quiet" data-text="checkHint"></span>
   <span id="check-result" role="status"></span>
+  <span id="check-error" class="tech"></span>
 </div>
 <p id="error" role="alert"></p>
 <h2 data-text="queue"></h2>
@@ -154,7 +155,7 @@ const TEXTS = {
     check: "Sprawdź drukarkę", checkHint: "Odczytuje stan i wysuwa kilka linii papieru; " +
         "niczego nie drukuje ani nie księguje.",
     checkBusy: "Sprawdzam…", checkFed: "Drukarka odpowiada i wysunęła papier.",
-    checkNotFed: e => "Drukarka odpowiada, ale nie wysunęła papieru: " + e,
+    checkNotFed: "Drukarka odpowiada, ale nie wysunęła papieru.",
     checkSilent: "Drukarka nie odpowiada.",
     queue: "Kolejka wydruków", emptyQueue: "Kolejka jest pusta.",
     colTime: "Czas", colKind: "Rodzaj", colAmount: "Kwota", colNumber: "Nr paragonu",
@@ -212,7 +213,7 @@ const TEXTS = {
     check: "Check the printer", checkHint: "Reads its state and feeds a few lines of paper; " +
         "prints and books nothing.",
     checkBusy: "Checking…", checkFed: "The printer answers and fed the paper.",
-    checkNotFed: e => "The printer answers but did not feed the paper: " + e,
+    checkNotFed: "The printer answers but did not feed the paper.",
     checkSilent: "The printer does not answer.",
     queue: "Print queue", emptyQueue: "The queue is empty.",
     colTime: "Time", colKind: "Kind", colAmount: "Amount", colNumber: "Receipt no.",
@@ -391,6 +392,11 @@ async function order(job, action) {
 }
 
 function renderJobs() {
+  // The rows are made anew: a keyboard user's place among the buttons is kept.
+  const focused = document.activeElement;
+  const place = focused && focused.dataset.action ?
+      '#jobs tr[data-job="' + focused.closest("tr").dataset.job + '"] button[data-action="' +
+          focused.dataset.action + '"]' : null;
   const shown = [...jobs.values()].sort((a, b) =>
       (b.state === "held") - (a.state === "held") || b.id - a.id);
   const rows = [];
@@ -416,6 +422,7 @@ function renderJobs() {
     if (job.state !== "held") continue;
     const why = element("tr", undefined, { className: "why" });
     why.dataset.state = "held";
+    why.dataset.job = job.id;
     const cell = element("td", undefined, { colSpan: 5 });
     cell.append(element("p", heldReason(job), { className: "reason" }),
                 element("p", job.message, { className: "tech" }));
@@ -433,6 +440,7 @@ function renderJobs() {
   }
   $("jobs").replaceChildren(...rows);
   $("empty").hidden = shown.length > 0;
+  if (place && document.querySelector(place)) document.querySelector(place).focus();
 }
 
 function render() {
@@ -521,11 +529,16 @@ $("check").onclick = async () => {
   try {
     const result = await call("POST", "/printer/check");
     status = result.status;
+    // Why not in words from the printer's state; the agent's own words behind "details".
     $("check-result").textContent = !result.answered ? text("checkSilent") :
-        result.fed ? text("checkFed") : text("checkNotFed", result.error);
+        result.fed ? text("checkFed") : text("checkNotFed") + " " + printerState()[1] + ".";
+    $("check-error").textContent = result.error;
     // An answer about the printer as it was: it goes before it could be taken for the present.
     clearTimeout(checkShown);
-    checkShown = setTimeout(() => { $("check-result").textContent = ""; }, 20000);
+    checkShown = setTimeout(() => {
+      $("check-result").textContent = "";
+      $("check-error").textContent = "";
+    }, 20000);
     showError(null);
   } catch (e) {
     $("check-result").textContent = "";

@@ -114,6 +114,12 @@ CheckResult Worker::RunCheck(ReopeningPort& port) {
     return check;
   }
   port.Answered();
+  // Lines fed into a receipt left open would print inside it.
+  const std::vector<std::string> conditions = Status().health.conditions;
+  if (std::find(conditions.begin(), conditions.end(), "receipt_open") != conditions.end()) {
+    check.error = "a receipt is open: the paper is not fed";
+    return check;
+  }
   const ResultCode r = LBFEED(kCheckFeedLines);
   check.fed = r == PARAGON_OK;
   if (!check.fed) check.error = tools::DescribeResult(r, GetDeviceError());
