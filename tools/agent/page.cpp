@@ -173,14 +173,14 @@ const TEXTS = {
         "anulowany: naciśnij „Jest na rolce”. Nie ma go albo jest anulowany: „Drukuj ponownie”.",
     whyUnknownOther: "Nie wiadomo, czy został wykonany. Sprawdź wydruk na rolce.",
     whyOther: "Wstrzymany.",
-    retry: "Drukuj ponownie", printedAction: "Jest na rolce", discard: "Odrzuć", no: "Anuluj",
-    confirmRetry: (what) => "Wydrukować ponownie: " + what + "? Drukarka zaksięguje go " +
-        "w pamięci fiskalnej.",
-    confirmRetryUnknown: "Zrób to tylko, jeśli na rolce go nie ma albo jest anulowany.",
-    confirmPrinted: (what) => "Oznaczyć jako wydrukowany: " + what + "? Zrób to tylko, jeśli " +
-        "znalazłeś go na rolce. Nie zostanie wydrukowany ponownie.",
-    confirmDiscard: (what) => "Odrzucić: " + what + "? Nie zostanie wydrukowany, a sprzedaż " +
-        "nie trafi do drukarki.",
+    retry: "Drukuj ponownie", retryOther: "Wykonaj ponownie", printedAction: "Jest na rolce",
+    discard: "Odrzuć", no: "Anuluj",
+    confirmRetry: (what) => "Ponownie: " + what + "? Drukarka zapisze to w pamięci fiskalnej.",
+    confirmRetryUnknown: "Zrób to tylko, jeśli nie ma tego na rolce albo jest tam anulowane.",
+    confirmPrinted: (what) => "Oznaczyć jako wydrukowane: " + what + "? Zrób to tylko, jeśli " +
+        "jest to na rolce. Nie zostanie wydrukowane ponownie.",
+    confirmDiscard: (what) => "Odrzucić: " + what + "? Nie zostanie to wydrukowane ani " +
+        "zapisane w drukarce.",
     failed: e => "Nie udało się: " + e,
   },
   en: {
@@ -230,8 +230,9 @@ const TEXTS = {
         "cancelled: press \"On the roll\". Not there, or cancelled: \"Print again\".",
     whyUnknownOther: "Whether it was carried out is not known. Look at the paper roll.",
     whyOther: "Held.",
-    retry: "Print again", printedAction: "On the roll", discard: "Discard", no: "Cancel",
-    confirmRetry: (what) => "Print again: " + what + "? The printer books it in its fiscal memory.",
+    retry: "Print again", retryOther: "Run again", printedAction: "On the roll",
+    discard: "Discard", no: "Cancel",
+    confirmRetry: (what) => "Again: " + what + "? The printer books it in its fiscal memory.",
     confirmRetryUnknown: "Do this only when it is not on the roll, or is cancelled there.",
     confirmPrinted: (what) => "Mark as printed: " + what + "? Do this only when you found it on " +
         "the roll. It will not be printed again.",
@@ -372,6 +373,10 @@ function ask(question, yes) {
     $("confirm-no").focus();
   });
 }
+function actionLabel(job, action) {
+  if (action === "printed") return text("printedAction");
+  return text(action === "retry" && job.kind !== "receipt" ? "retryOther" : action);
+}
 async function order(job, action) {
   const what = described(job);
   const question = {
@@ -380,8 +385,7 @@ async function order(job, action) {
     printed: text("confirmPrinted", what),
     discard: text("confirmDiscard", what),
   }[action];
-  const label = text(action === "printed" ? "printedAction" : action);
-  if (!await ask(question, label)) return;
+  if (!await ask(question, actionLabel(job, action))) return;
   try {
     keep(await call("POST", "/jobs/" + job.id + "/" + action));
     showError(null);
@@ -428,7 +432,7 @@ function renderJobs() {
                 element("p", job.message, { className: "tech" }));
     const actions = element("div", undefined, { className: "actions" });
     for (const action of actionsFor(job)) {
-      const button = element("button", text(action === "printed" ? "printedAction" : action),
+      const button = element("button", actionLabel(job, action),
                              { type: "button", className: action === "discard" ? "danger" : "" });
       button.dataset.action = action;
       button.onclick = () => order(job, action);
