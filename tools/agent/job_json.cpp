@@ -9,34 +9,31 @@ namespace paragon::agent {
 
 namespace {
 
-// The texts as the paper shows them, after the conversion to the printer's characters.
-nlohmann::ordered_json PrintedNames(const nlohmann::ordered_json& request) {
-  nlohmann::ordered_json names = {{"lines", nlohmann::ordered_json::array()},
-                                  {"payments", nlohmann::ordered_json::array()}};
+// A receipt's texts as the paper shows them, after the conversion to the printer's characters,
+// and its total, from one reading of the request.
+void ReceiptFields(const nlohmann::ordered_json& request, nlohmann::ordered_json& out) {
   try {
     const tools::Receipt receipt = tools::ParseReceipt(request.at("receipt").dump());
+    const std::vector<int64_t> totals = tools::TotalsByLetter(receipt);
+    out["amount"] =
+        tools::FormatDecimal(std::accumulate(totals.begin(), totals.end(), int64_t{0}), 2);
+    nlohmann::ordered_json names = {{"lines", nlohmann::ordered_json::array()},
+                                    {"payments", nlohmann::ordered_json::array()}};
     for (const tools::SaleLine& line : receipt.lines)
       names["lines"].push_back(line.printed.printed);
     for (const tools::Payment& p : receipt.payments) names["payments"].push_back(p.printed.printed);
+    out["printed_names"] = names;
   } catch (const std::exception&) {
-    return nullptr;  // stored by an earlier version and no longer printable as it is
+    // Stored by an earlier version and no longer printable as it is.
+    out["amount"] = nullptr;
+    out["printed_names"] = nullptr;
   }
-  return names;
 }
 
-// What the job moves, in PLN: a receipt's total, a cash movement's amount, the day's total of a
-// daily report once printed; null where nothing tells it.
-nlohmann::ordered_json Amount(const std::string& kind, const nlohmann::ordered_json& request,
+// What a report or a cash movement moves, in PLN: the cash movement's amount, the day's total of
+// a daily report once printed; null where nothing tells it.
+nlohmann::ordered_json Amount(const nlohmann::ordered_json& request,
                               const nlohmann::ordered_json& result) {
-  if (kind == "receipt") {
-    try {
-      const std::vector<int64_t> totals =
-          tools::TotalsByLetter(tools::ParseReceipt(request.at("receipt").dump()));
-      return tools::FormatDecimal(std::accumulate(totals.begin(), totals.end(), int64_t{0}), 2);
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }
   if (request.contains("amount")) return request["amount"];
   if (result.is_object() && result.contains("day_total")) return result["day_total"];
   return nullptr;
@@ -53,9 +50,12 @@ nlohmann::ordered_json JobJson(const Job& job) {
   out["request"] = nlohmann::ordered_json::parse(job.body);
   out["result"] =
       job.result.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(job.result);
-  out["amount"] = Amount(job.kind, out["request"], out["result"]);
   if (job.state == JobState::kHeld) out["held_reason"] = HeldReasonName(job.heldReason);
-  if (job.kind == "receipt") out["printed_names"] = PrintedNames(out["request"]);
+  if (job.kind == "receipt") {
+    ReceiptFields(out["request"], out);
+  } else {
+    out["amount"] = Amount(out["request"], out["result"]);
+  }
   if (job.counterBefore) {
     // An attempt whose outcome is not settled; an outdated snapshot can no longer settle it.
     out["snapshot"] = {{"receipt_counter", *job.counterBefore}, {"outdated", job.snapshotOutdated}};
