@@ -122,6 +122,27 @@ class Page:
         """Clicks what the selector finds, as a pointer would (the element must be enabled)."""
         self.js("document.querySelector(%s).click()" % json.dumps(selector))
 
+    KEYS = {"Tab": 9, "Enter": 13, "Escape": 27}
+
+    def key(self, name):
+        """A key pressed and let go on the keyboard."""
+        for kind in ("rawKeyDown", "keyUp"):
+            self.browser.call("Input.dispatchKeyEvent",
+                              {"type": kind, "key": name, "code": name,
+                               "windowsVirtualKeyCode": self.KEYS[name]}, session=self.session)
+        if name == "Enter":
+            self.browser.call("Input.dispatchKeyEvent", {"type": "char", "text": "\r"},
+                              session=self.session)
+
+    def tab_to(self, selector):
+        """Moves the focus with the Tab key until it reaches what the selector finds."""
+        for _ in range(30):
+            self.key("Tab")
+            if self.js("document.activeElement === document.querySelector(%s)" %
+                       json.dumps(selector)):
+                return
+        raise AssertionError(selector + " is not reached with the Tab key")
+
     def answer(self, yes):
         """Answers the open confirmation."""
         wait_for("the confirmation", lambda: self.js("document.getElementById('confirm').open"))
@@ -241,9 +262,18 @@ class StatusPageTest(unittest.TestCase):
                              ["printed", "retry", "discard"])
             self.assertIn("200,00", page.text("jobs"))
             page.screenshot("held-unknown")
-            # It is on the roll: marked printed, never run again.
+            # It is on the roll: marked printed, never run again. With the keyboard alone:
+            # Escape leaves the confirmation, and the job as it was.
             self.assertEqual(setup.printer.paper().count("WPŁATA DO KASY"), 1)
-            page.click('#jobs button[data-action="printed"]')
+            page.tab_to('#jobs button[data-action="printed"]')
+            page.key("Enter")
+            wait_for("the confirmation", lambda: page.js("document.getElementById('confirm').open"))
+            page.key("Escape")
+            wait_for("the confirmation to close",
+                     lambda: not page.js("document.getElementById('confirm').open"))
+            self.assertEqual(setup.agent.job(job["id"])["state"], "held")
+            page.tab_to('#jobs button[data-action="printed"]')
+            page.key("Enter")
             wait_for("the confirmation", lambda: page.js("document.getElementById('confirm').open"))
             page.screenshot("confirm")
             page.answer(yes=True)
