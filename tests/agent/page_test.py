@@ -151,13 +151,12 @@ class Page:
     def row(self, job_id):
         """The job's state as its row shows it, and its held reason (or None)."""
         return self.js("""(() => {
-            const rows = [...document.querySelectorAll('#jobs tr[data-id="%d"], #jobs tr.why')];
-            const row = rows.find(r => r.dataset.id === '%d');
+            const row = document.querySelector('#jobs tr[data-id="%d"]');
             if (!row) return null;
             const why = row.nextElementSibling && row.nextElementSibling.classList.contains('why')
                 ? row.nextElementSibling.querySelector('.reason').textContent : null;
             return [row.dataset.state, row.querySelector('.tag').textContent, why];
-        })()""" % (job_id, job_id))
+        })()""" % job_id)
 
     def screenshot(self, name):
         """The page at the till's screen size and at a phone's width, kept as test artefacts."""
