@@ -14,6 +14,7 @@ struct AgentOptions {
   int keepDays = 90;  // printed and discarded jobs older than this leave the journal
   PrinterLine line;
   ServerOptions server;
+  bool openPage = false;  // open the status page, paired, in the user's browser at the start
 };
 
 // Runs until SIGINT or SIGTERM; the exit status.

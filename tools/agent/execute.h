@@ -19,6 +19,7 @@ struct JobEnd {
   std::string message;
   bool printerAway = false;  // queued because the printer cannot be reached: wait a while
   bool keepAttempt = false;  // the outcome is not settled: the snapshot stays in the journal
+  HeldReason heldReason = HeldReason::kNone;  // a held job: what the operator can do about it
 };
 
 // The port is open. Records each step in the journal before it acts, and with a job printed what

@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(50, 600000));
   app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
+  app.add_flag("--open", o.openPage,
+               "open the status page, paired with this agent, in the browser at the start");
   app.add_option("--config", config, "several printers: a JSON file (see the README)");
   CLI11_PARSE(app, argc, argv);
   umask(077);  // the journal holds what was sold: for the user alone
