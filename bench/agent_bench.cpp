@@ -255,7 +255,7 @@ void BigJournal(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  paragon::agent::StartWithFastReplies(argv);  // as paragond runs
+  paragon::tools::StartWithFastReplies(argv);  // as paragond runs
   const int jobs = argc > 1 ? std::atoi(argv[1]) : 20;
   const int lines = argc > 2 ? std::atoi(argv[2]) : 3;
 

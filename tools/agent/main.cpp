@@ -16,7 +16,7 @@
 
 int main(int argc, char** argv) {
   using namespace paragon::agent;
-  StartWithFastReplies(argv);
+  paragon::tools::StartWithFastReplies(argv);
   CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
   AgentOptions o;
   bool showToken = false;
