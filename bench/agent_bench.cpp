@@ -130,7 +130,12 @@ bool Post(httplib::Client& client, const std::string& id, const nlohmann::json& 
   const auto start = Clock::now();
   auto res = client.Post("/receipts", body.dump(), "application/json");
   if (latency) latency->samples.push_back(Ms(Clock::now() - start));
-  return res && res->status == 201;
+  if (res && res->status == 201) return true;
+  std::fprintf(stderr, "agent_bench: POST /receipts %s after %.0f ms: %s\n", id.c_str(),
+               Ms(Clock::now() - start),
+               res ? (std::to_string(res->status) + " " + res->body).c_str()
+                   : httplib::to_string(res.error()).c_str());
+  return false;
 }
 
 // Receipts through the agent, with 64 event streams open and /status asked all the while.
