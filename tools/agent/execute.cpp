@@ -132,7 +132,8 @@ JobEnd Printed(const Job& job, Journal& journal,
   return {JobState::kPrinted, "", false, false};
 }
 
-JobEnd Receipt(const Job& job, Journal& journal) {
+JobEnd Receipt(const Job& job, Journal& journal,
+               std::optional<tools::FiscalStatus>* fiscalAfter) {
   const nlohmann::json body = nlohmann::json::parse(job.body);
   const tools::Receipt receipt = tools::ParseReceipt(body.at("receipt").dump());
   const std::vector<int64_t> totals = tools::TotalsByLetter(receipt);
@@ -175,7 +176,9 @@ JobEnd Receipt(const Job& job, Journal& journal) {
   journal.BeginAttempt(job.id, before.counter, before.totals);
   const tools::PrintOutcome outcome = tools::PrintReceipt(receipt, before.facts);
   if (outcome.result == PARAGON_OK) {
-    return Printed(job, journal, [&] { return tools::ReadReceiptResult(before.status, receipt); });
+    return Printed(job, journal, [&] {
+      return tools::ReadReceiptResult(before.status, receipt, fiscalAfter);
+    });
   }
   const std::string what =
       outcome.step + ": " + tools::DescribeResult(outcome.result, outcome.deviceError);
@@ -228,9 +231,10 @@ JobEnd Other(const Job& job, Journal& journal) {
 
 }  // namespace
 
-JobEnd Execute(const Job& job, Journal& journal) {
+JobEnd Execute(const Job& job, Journal& journal,
+               std::optional<tools::FiscalStatus>* fiscalAfter) {
   try {
-    return job.kind == "receipt" ? Receipt(job, journal) : Other(job, journal);
+    return job.kind == "receipt" ? Receipt(job, journal, fiscalAfter) : Other(job, journal);
   } catch (const JournalError&) {
     throw;
   } catch (const std::exception& e) {

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "journal.h"
+#include "status.h"
 
 namespace paragon::agent {
 
@@ -23,8 +25,9 @@ struct JobEnd {
 };
 
 // The port is open. Records each step in the journal before it acts, and with a job printed what
-// the printer told of it (result.h).
-JobEnd Execute(const Job& job, Journal& journal);
+// the printer told of it (result.h). `fiscalAfter` gets the fiscal status read as a printed
+// receipt's result, so that the status reading after the job need not ask for it again.
+JobEnd Execute(const Job& job, Journal& journal, std::optional<tools::FiscalStatus>* fiscalAfter);
 
 // How many attempts at a receipt end with "not printed" before the job is held.
 constexpr int kMaxAttempts = 3;

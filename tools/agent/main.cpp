@@ -11,10 +11,12 @@
 
 #include "agent.h"
 #include "config.h"
+#include "fast_replies.h"
 #include "security.h"
 
 int main(int argc, char** argv) {
   using namespace paragon::agent;
+  paragon::tools::StartWithFastReplies(argv);
   CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
   AgentOptions o;
   bool showToken = false;

@@ -151,10 +151,10 @@ void Worker::Record(StatusReading reading) {
   }
 }
 
-bool Worker::ReadStatus() {
+bool Worker::ReadStatus(const std::optional<tools::FiscalStatus>& fiscal) {
   StatusReading reading;
   try {
-    const tools::PrinterState state = tools::ReadState();
+    const tools::PrinterState state = fiscal ? tools::ReadState(*fiscal) : tools::ReadState();
     reading.health = tools::Assess(state);
     reading.printer = tools::StateObject(state);
     PrinterTextsToUtf8(reading.printer);
@@ -170,7 +170,7 @@ void Worker::PublishJob(int64_t id) {
   if (auto job = journal_.Find(id)) events_.Publish("job", JsonText(JobJson(*job)));
 }
 
-JobEnd Worker::RunJob(const Job& job) {
+JobEnd Worker::RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscalAfter) {
   if (!journal_.Claim(job.id)) return {};
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -179,7 +179,7 @@ JobEnd Worker::RunJob(const Job& job) {
   PublishJob(job.id);
   JobEnd end;
   try {
-    end = Execute(job, journal_);
+    end = Execute(job, journal_, fiscalAfter);
   } catch (const JournalError&) {
     throw;
   } catch (const std::exception& e) {
@@ -228,12 +228,13 @@ void Worker::Round(ReopeningPort& port) {
     if (!job) return;
   }
   if (job) {
-    const JobEnd end = RunJob(*job);
+    std::optional<tools::FiscalStatus> fiscalAfter;
+    const JobEnd end = RunJob(*job, &fiscalAfter);
     if (end.printerAway) {
       port.Lost();
       // Answers the printer may still be sending are over before the next request.
       Idle(std::max(line_.statusInterval, kQuietPause));
-    } else if (ReadStatus()) {
+    } else if (ReadStatus(fiscalAfter)) {
       port.Answered();
     } else {
       port.Lost();

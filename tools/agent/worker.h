@@ -68,9 +68,10 @@ class Worker {
   // One turn of the worker: the port opened if it must be, then a job or the status reading.
   void Round(ReopeningPort& port);
   bool Idle(std::chrono::milliseconds wait);  // false once stopped
-  bool ReadStatus();                          // whether the printer answered
+  // Whether the printer answered; with `fiscal` (read just now) only the control bytes are asked.
+  bool ReadStatus(const std::optional<tools::FiscalStatus>& fiscal = {});
   void Record(StatusReading reading);         // the new reading, published when it changed
-  JobEnd RunJob(const Job& job);
+  JobEnd RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscalAfter);
   void PublishJob(int64_t id);
   bool TakeCheck();  // whether a check was asked for; it is then the worker's to answer
   void AnswerCheck(const CheckResult& result);
