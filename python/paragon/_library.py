@@ -186,6 +186,10 @@ class Library:
 
     def __init__(self, path: str) -> None:
         self.path = path
+        # The library chooses how a printer's reply ends as it loads: as soon as its closing bytes
+        # (and checksum) are in, rather than after the line's silence, which made most of a
+        # receipt's time. A value the caller set stays.
+        os.environ.setdefault("PARAGON_FAST_REPLIES", "1")
         self.cdecl = ctypes.CDLL(path)
         stdcall = self.cdecl
         if sys.platform == "win32" and struct.calcsize("P") == 4:
