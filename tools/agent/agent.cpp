@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "journal.h"
@@ -23,12 +24,19 @@ int RunAgent(AgentOptions o) {
   Retention retention(journal, o.keepDays);
   Events events;
   Worker worker(journal, events, o.line);
-  Server server(o.server, journal, worker, events);
+  Submissions submissions(journal, worker, events);
+  Server server(o.server, journal, worker, events, submissions);
   const int port = server.Bind();
   if (port < 0) {
     std::fprintf(stderr, "paragond: cannot listen on %s:%d\n", o.server.bind.c_str(),
                  o.server.port);
     return 1;
+  }
+  std::optional<MqttLink> link;
+  if (!o.mqtt.host.empty()) {
+    o.mqtt.maxBody = o.server.maxBody;
+    link.emplace(o.mqtt, submissions, events, worker);
+    link->Start();
   }
   worker.Start();
   std::thread stopper([&] {
@@ -40,6 +48,7 @@ int RunAgent(AgentOptions o) {
               o.line.port.c_str(), o.server.bind.c_str(), port);
   std::fflush(stdout);
   server.Serve();
+  if (link) link->Stop();
   worker.Stop();
   // The server may also have stopped on its own; the stopper waits for a signal in any case.
   pthread_kill(stopper.native_handle(), SIGTERM);

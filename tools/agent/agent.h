@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mqtt_link.h"
 #include "server.h"
 #include "worker.h"
 
@@ -14,6 +15,7 @@ struct AgentOptions {
   int keepDays = 90;  // printed and discarded jobs older than this leave the journal
   PrinterLine line;
   ServerOptions server;
+  MqttOptions mqtt;  // without a host, no link
 };
 
 // Runs until SIGINT or SIGTERM; the exit status.
