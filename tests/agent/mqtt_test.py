@@ -10,8 +10,10 @@ import subprocess
 import tempfile
 import unittest
 
-from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, receipt, wait_for
+from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, fiscal_receipts, read_line,
+                           receipt, wait_for)
 from processes import end_process_group
+from virtual_printer import VirtualPrinter
 
 PREFIX = "paragon/shop1/till1/"
 OFFICE = ("office", "office-secret")
@@ -69,10 +71,14 @@ class Broker:
         end_process_group(self.process, signal.SIGTERM)
         self._log.close()
 
-    def agent_options(self, password=AGENT_USER[1]):
-        password_file = os.path.join(self.dir, "agent-password")
-        with open(password_file, "w") as f:
+    def password_file(self, password=AGENT_USER[1]):
+        path = os.path.join(self.dir, "agent-password")
+        with open(path, "w") as f:
             f.write(password + "\n")
+        return path
+
+    def agent_options(self, password=AGENT_USER[1]):
+        password_file = self.password_file(password)
         return ("--name", "till1", "--mqtt-host", "127.0.0.1", "--mqtt-port", str(self.port),
                 "--mqtt-site", "shop1", "--mqtt-user", AGENT_USER[0],
                 "--mqtt-password-file", password_file)
@@ -238,6 +244,28 @@ class MqttTest(unittest.TestCase):
         self.office.result(after[-1], "printed")
         wait_for("every job printed", lambda: len(self.names(setup)) >= 5)
         self.assertEqual(sorted(self.names(setup)), sorted(before + after))
+
+    def test_a_configuration_file_links_its_printers_with_their_own_users(self):
+        with tempfile.TemporaryDirectory() as scratch, VirtualPrinter(VPRINTER) as printer:
+            config = os.path.join(scratch, "printers.json")
+            with open(config, "w") as f:
+                json.dump({"state_dir": os.path.join(scratch, "state"),
+                           "mqtt": {"host": "127.0.0.1", "port": self.broker.port, "site": "shop1"},
+                           "printers": [{"name": "till1", "port": printer.port,
+                                         "mqtt": {"user": AGENT_USER[0],
+                                                  "password_file": self.broker.password_file()}}]},
+                          f)
+            supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL, start_new_session=True)
+            try:
+                read_line(supervisor)
+                self.office.online("true")
+                self.office.publish(sale("configured", "Chleb"))
+                self.office.result("configured", "printed")
+                self.assertEqual(fiscal_receipts(printer.paper()), [["Chleb"]])
+            finally:
+                end_process_group(supervisor, signal.SIGTERM)
+                supervisor.stdout.close()
 
 
 if __name__ == "__main__":
