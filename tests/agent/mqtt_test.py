@@ -98,7 +98,9 @@ class Office:
         self._path = os.path.join(broker.dir, "office-%d.jsonl" % broker.process.pid)
         self._out = open(self._path, "wb")
         self._subscriber = subprocess.Popen(
-            ["mosquitto_sub", *self._login, "-q", "1", "-t", PREFIX + "#", "-F", "%j"],
+            # A persistent session: what is published while it is away comes when it returns.
+            ["mosquitto_sub", *self._login, "-c", "-i", "office", "-q", "1", "-t", PREFIX + "#",
+             "-F", "%j"],
             stdout=self._out, stderr=subprocess.DEVNULL, start_new_session=True)
 
     def publish(self, payload, topic=PREFIX + "jobs"):
@@ -233,17 +235,20 @@ class MqttTest(unittest.TestCase):
             self.office.publish(sale(name, name))
         self.office.close()
         self.broker.stop()
+        # A job over HTTP while the broker is away: its changes reach its topic on the return.
+        away = setup.agent.submit("while-away", receipt("while-away"))
+        setup.agent.wait_for_state(away["id"], "printed")
         self.broker.start()
         self.office = Office(self.broker)
-        self.office.online("true")  # retained over the restart, and again at the reconnection
         wait_for("the agent to connect again",
                  lambda: agent_log(setup).count("connected to the broker") >= 2)
+        self.office.result("while-away", "printed")
         after = ["after-%d" % n for n in range(2)]
         for name in after:
             self.office.publish(sale(name, name))
         self.office.result(after[-1], "printed")
-        wait_for("every job printed", lambda: len(self.names(setup)) >= 5)
-        self.assertEqual(sorted(self.names(setup)), sorted(before + after))
+        wait_for("every job printed", lambda: len(self.names(setup)) >= 6)
+        self.assertEqual(sorted(self.names(setup)), sorted(before + ["while-away"] + after))
 
     def test_a_configuration_file_links_its_printers_with_their_own_users(self):
         with tempfile.TemporaryDirectory() as scratch, VirtualPrinter(VPRINTER) as printer:

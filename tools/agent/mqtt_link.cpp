@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "config.h"
+#include "job_json.h"
 #include "security.h"
 #include "status_json.h"
-#include "job_json.h"
 
 namespace paragon::agent {
 
@@ -66,7 +66,9 @@ MqttLink::MqttLink(MqttOptions options, Submissions& submissions, Events& events
       worker_(worker) {}
 
 MqttLink::~MqttLink() {
-  if (client_) mosquitto_destroy(client_);
+  if (!client_) return;
+  mosquitto_destroy(client_);
+  mosquitto_lib_cleanup();
 }
 
 void MqttLink::Start() {
@@ -131,6 +133,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int code) {
   std::fprintf(stderr, "paragond: connected to the broker\n");
   const std::string jobs = link->prefix_ + "jobs";
   mosquitto_subscribe(link->client_, nullptr, jobs.c_str(), kQos);
+  link->PublishPending();
   link->PublishState();
 }
 
@@ -193,17 +196,44 @@ void MqttLink::Take(const std::string& topic, const std::string& payload) {
 
 void MqttLink::Publish(const std::string& topic, const std::string& payload, bool retain,
                        int* mid) {
-  int id = 0;
   std::lock_guard<std::mutex> lock(mutex_);
-  const int code = mosquitto_publish(client_, &id, topic.c_str(), int(payload.size()),
-                                     payload.data(), kQos, retain);
-  if (code != MOSQ_ERR_SUCCESS) {
-    std::fprintf(stderr, "paragond: not published on %s: %s\n", topic.c_str(),
-                 mosquitto_strerror(code));
-    return;
-  }
-  unacknowledged_.insert(id);
+  const int id = PublishLocked({topic, payload, retain});
   if (mid) *mid = id;
+}
+
+int MqttLink::PublishLocked(const Message& message) {
+  int id = 0;
+  const int code =
+      pending_.empty() ? mosquitto_publish(client_, &id, message.topic.c_str(),
+                                           int(message.payload.size()), message.payload.data(),
+                                           kQos, message.retain)
+                       : MOSQ_ERR_NO_CONN;  // after those kept, in their order
+  if (code == MOSQ_ERR_SUCCESS) {
+    unacknowledged_.insert(id);
+    return id;
+  }
+  if (code != MOSQ_ERR_NO_CONN) {
+    std::fprintf(stderr, "paragond: not published on %s: %s\n", message.topic.c_str(),
+                 mosquitto_strerror(code));
+    return 0;
+  }
+  if (message.retain) {  // only the latest of a retained topic matters
+    std::erase_if(pending_, [&](const Message& m) { return m.topic == message.topic; });
+  }
+  if (pending_.size() == kMostPending) {
+    std::fprintf(stderr, "paragond: the broker is away too long: %s not kept\n",
+                 pending_.front().topic.c_str());
+    pending_.pop_front();
+  }
+  pending_.push_back(message);
+  return 0;
+}
+
+void MqttLink::PublishPending() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::deque<Message> pending;
+  pending.swap(pending_);
+  for (const Message& message : pending) PublishLocked(message);
 }
 
 void MqttLink::PublishEvent(const Event& event) {

@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
@@ -62,7 +63,14 @@ class MqttLink {
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnPublish(mosquitto*, void* self, int mid);
   void Take(const std::string& topic, const std::string& payload);
+  struct Message {
+    std::string topic, payload;
+    bool retain = false;
+  };
   void Publish(const std::string& topic, const std::string& payload, bool retain, int* mid = nullptr);
+  // With mutex_ held: publishes, or keeps the message for the next connection.
+  int PublishLocked(const Message& message);
+  void PublishPending();
   void PublishEvent(const Event& event);
   void PublishState();
   void Forward();  // the events, as they come, to their topics
@@ -77,6 +85,10 @@ class MqttLink {
   std::mutex mutex_;
   std::condition_variable published_;
   std::set<int> unacknowledged_;  // the message ids of publications the broker has not taken
+  // What could not be published while the broker was away, oldest first: sent at the next
+  // connection, so that a job's changes meanwhile still reach its topic.
+  std::deque<Message> pending_;
+  static constexpr size_t kMostPending = 10000;
   bool refusedSaid_ = false;
 };
 
