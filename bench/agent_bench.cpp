@@ -30,6 +30,7 @@
 
 #include "device.h"
 #include "events.h"
+#include "fast_replies.h"
 #include "journal.h"
 #include "print.h"
 #include "pty_server.h"
@@ -129,7 +130,12 @@ bool Post(httplib::Client& client, const std::string& id, const nlohmann::json& 
   const auto start = Clock::now();
   auto res = client.Post("/receipts", body.dump(), "application/json");
   if (latency) latency->samples.push_back(Ms(Clock::now() - start));
-  return res && res->status == 201;
+  if (res && res->status == 201) return true;
+  std::fprintf(stderr, "agent_bench: POST /receipts %s after %.0f ms: %s\n", id.c_str(),
+               Ms(Clock::now() - start),
+               res ? (std::to_string(res->status) + " " + res->body).c_str()
+                   : httplib::to_string(res.error()).c_str());
+  return false;
 }
 
 // Receipts through the agent, with 64 event streams open and /status asked all the while.
@@ -254,6 +260,7 @@ void BigJournal(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  paragon::tools::StartWithFastReplies(argv);  // as paragond runs
   const int jobs = argc > 1 ? std::atoi(argv[1]) : 20;
   const int lines = argc > 2 ? std::atoi(argv[2]) : 3;
 

@@ -238,6 +238,9 @@ class ExactlyOnceTest(unittest.TestCase):
 class StatusTest(unittest.TestCase):
     def test_status_answers_from_the_last_reading_while_a_long_receipt_prints(self):
         with AgentOnPrinter("--pace", "--think-ms", "50") as setup:
+            # A job queued before the agent's first reading would leave it nothing to answer from.
+            wait_for("the first status reading", lambda: isinstance(
+                setup.agent.request("GET", "/status")[1].get("age_ms"), int))
             job = setup.agent.submit("long", receipt(*["Pozycja %d" % i for i in range(40)]))
             setup.agent.wait_for_state(job["id"], "printing")
             answers = []

@@ -35,6 +35,7 @@ class RefusedThenRetriedTest(unittest.TestCase):
                 a = agent.submit("A", receipt("Sprzedaż A", price="4.00"))
                 held = agent.wait_for_state(a["id"], "held")
                 self.assertIn("not printed", held["message"])
+                self.assertEqual(held["held_reason"], "not_printed")
                 self.assertNotIn("snapshot", held, "a refusal leaves nothing to settle")
                 setup.printer.console(clear)
                 b = agent.submit("B", receipt("Sprzedaż B", price=price_b))
@@ -137,6 +138,7 @@ class LimitsTest(unittest.TestCase):
             held = setup.agent.wait_for_state(job["id"], "held", "printed")
             self.assertIn("nothing was sent", held["message"])
             self.assertIn("no rate for D", held["message"])
+            self.assertEqual(held["held_reason"], "cannot_print", "only a discard helps")
             self.assertEqual(setup.printer.paper(), "")
 
 

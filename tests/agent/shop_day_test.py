@@ -13,7 +13,7 @@ import unittest
 from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, wait_for
 
 TILLS = 4
-SALES = 30  # per till: a receipt takes about half a second on a loaded two-core box
+SALES = 75  # per till: a receipt takes a few milliseconds; the faults take most of the day
 GOODS = [("Chleb żytni", "4.50", "B"), ("Mleko 2%", "3.29", "B"), ("Kid’s cola", "6.99", "A"),
          ("Ser gouda", "29.90", "B"), ("Woda 1,5\u00a0l", "1.99", "A"), ("Müsli", "12.00", "C")]
 
@@ -100,8 +100,10 @@ class Day:
             if self.request("POST", "/jobs/%d/%s" % (job["id"], order))[0] == 200:
                 self.figures["operator: " + order] += 1
 
-    def at(self, printed, what):
-        """Waits, as the operator goes about their rounds, until so many receipts printed."""
+    def at(self, share, what):
+        """Waits, as the operator goes about their rounds, until this share of the day's receipts
+        printed."""
+        printed = int(share * TILLS * SALES)
         print("  %.0f s: %s" % (time.monotonic() - self.started, what), flush=True)
         wait_for("%d receipts before %s" % (printed, what),
                  lambda: self.operate() or self.printed_on_roll() >= printed)
@@ -129,30 +131,30 @@ class ShopDayTest(unittest.TestCase):
             for t in tills:
                 t.start()
 
-            day.at(10, "a lost answer to a receipt's end")
+            day.at(0.08, "a lost answer to a receipt's end")
             day.fault("noanswer $e", "lost answer")
-            day.at(22, "a lost answer to a sale line")
+            day.at(0.18, "a lost answer to a sale line")
             day.fault("noanswer $l", "lost answer")
-            day.at(34, "refused sale lines")
+            day.at(0.28, "refused sale lines")
             day.fault_on.set()
             day.fault("fail $l 18", "printer refuses lines")
             wait_for("a refused receipt", lambda: day.held_with("error 18"))
             setup.printer.console("unfail $l")
             day.fault_on.clear()
-            day.at(48, "paper out")
+            day.at(0.4, "paper out")
             day.fault_on.set()
             day.fault("paperout 0", "paper out")
             wait_for("a receipt refused for paper", lambda: day.held_with("error 9"))
             setup.printer.console("refill")
             day.fault_on.clear()
-            day.at(62, "the agent killed while it waits for a lost answer")
+            day.at(0.52, "the agent killed while it waits for a lost answer")
             before = day.printed_on_roll()
             day.fault("noanswer $e", "lost answer")
             wait_for("the receipt whose answer is lost", lambda: day.printed_on_roll() > before)
             day.kill_and_restart()
-            day.at(78, "the agent killed at any moment")
+            day.at(0.65, "the agent killed at any moment")
             day.kill_and_restart()
-            day.at(95, "a lost answer to a receipt's opening")
+            day.at(0.8, "a lost answer to a receipt's opening")
             day.fault("noanswer $h", "lost answer")
 
             for t in tills:

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "journal.h"
+#include "pairing.h"
 #include "retention.h"
 
 namespace paragon::agent {
@@ -32,6 +33,8 @@ int RunAgent(AgentOptions o) {
                  o.server.port);
     return 1;
   }
+  const std::string pairing =
+      WritePairingPage(o.stateDir, o.name, PageAddress(o.server.bind, port), o.server.token);
   std::optional<MqttLink> link;
   if (!o.mqtt.host.empty()) {
     o.mqtt.maxBody = o.server.maxBody;
@@ -47,6 +50,12 @@ int RunAgent(AgentOptions o) {
   std::printf("paragond: %s on %s, listening on http://%s:%d\n", o.name.c_str(),
               o.line.port.c_str(), o.server.bind.c_str(), port);
   std::fflush(stdout);
+  // Beside the agent's other messages: the first line of its output stays the one that says
+  // where it listens, for the programs that start it.
+  std::fprintf(stderr, "paragond: the status page, paired with this agent: %s\n", pairing.c_str());
+  if (o.openPage && !OpenInBrowser(pairing)) {
+    std::fprintf(stderr, "paragond: cannot start xdg-open to open the status page\n");
+  }
   server.Serve();
   if (link) link->Stop();
   worker.Stop();

@@ -15,6 +15,7 @@ struct AgentOptions {
   int keepDays = 90;  // printed and discarded jobs older than this leave the journal
   PrinterLine line;
   ServerOptions server;
+  bool openPage = false;  // open the status page, paired, in the user's browser at the start
   MqttOptions mqtt;  // without a host, no link
 };
 

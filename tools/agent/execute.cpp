@@ -50,8 +50,8 @@ PrinterReading ReadPrinterPatiently() {
   }
 }
 
-JobEnd Held(const std::string& message, bool keepAttempt = false) {
-  return {JobState::kHeld, message, false, keepAttempt};
+JobEnd Held(HeldReason reason, const std::string& message, bool keepAttempt = false) {
+  return {JobState::kHeld, message, false, keepAttempt, reason};
 }
 
 const char* const kOperatorDecides =
@@ -79,13 +79,15 @@ JobEnd SettleAttempt(int64_t counterBefore, const std::vector<int64_t>& totalsBe
     case Verdict::kPrinted:
       return {JobState::kPrinted, lead + "settled: " + s.why, false, false};
     case Verdict::kNotPrinted:
-      if (attempts >= kMaxAttempts) return Held(lead + "not printed: " + s.why);
+      if (attempts >= kMaxAttempts)
+        return Held(HeldReason::kNotPrinted, lead + "not printed: " + s.why);
       return {JobState::kQueued, lead + "not printed (" + s.why + "), printing again", false,
               false};
     case Verdict::kUnknown:
       break;
   }
-  return Held(lead + "whether the receipt printed is unknown (" + s.why + ")" + kOperatorDecides,
+  return Held(HeldReason::kUnknown,
+              lead + "whether the receipt printed is unknown (" + s.why + ")" + kOperatorDecides,
               true);
 }
 
@@ -109,8 +111,9 @@ JobEnd Refused(int64_t counterBefore, const std::vector<int64_t>& totalsBefore,
   const Settlement s = Compare(counterBefore, totalsBefore, now, receipt);
   if (s.verdict == Verdict::kNotPrinted) {
     const std::string open = now.receiptOpen ? ", the receipt stays open until the next one" : "";
-    return Held(what + "; not printed (" + s.why + open + "); " +
-                (argument ? "it cannot print as it is" : "retry prints it afresh"));
+    return Held(argument ? HeldReason::kCannotPrint : HeldReason::kNotPrinted,
+                what + "; not printed (" + s.why + open + "); " +
+                    (argument ? "it cannot print as it is" : "retry prints it afresh"));
   }
   return SettleAttempt(counterBefore, totalsBefore, receipt, what, attempts);
 }
@@ -129,7 +132,8 @@ JobEnd Printed(const Job& job, Journal& journal,
   return {JobState::kPrinted, "", false, false};
 }
 
-JobEnd Receipt(const Job& job, Journal& journal) {
+JobEnd Receipt(const Job& job, Journal& journal,
+               std::optional<tools::FiscalStatus>* fiscalAfter) {
   const nlohmann::json body = nlohmann::json::parse(job.body);
   const tools::Receipt receipt = tools::ParseReceipt(body.at("receipt").dump());
   const std::vector<int64_t> totals = tools::TotalsByLetter(receipt);
@@ -137,7 +141,8 @@ JobEnd Receipt(const Job& job, Journal& journal) {
     // Never settled from a snapshot another job's attempt has outdated: its numbers would take
     // that job's receipt for this one's.
     if (job.snapshotOutdated) {
-      return Held("whether the receipt printed is unknown: other jobs reached the printer since" +
+      return Held(HeldReason::kUnknown,
+                  "whether the receipt printed is unknown: other jobs reached the printer since" +
                       std::string(kOperatorDecides),
                   true);
     }
@@ -152,8 +157,9 @@ JobEnd Receipt(const Job& job, Journal& journal) {
       // Left by an attempt refused earlier: this agent owns the printer.
       const ResultCode r = LBTREXITCAN(nullptr, nullptr);
       if (r == PARAGON_ERR_DEVICE) {
-        return Held("not printed, nothing was sent: the receipt left open cannot be cancelled: " +
-                    Describe(r));
+        return Held(HeldReason::kNotPrinted,
+                    "not printed, nothing was sent: the receipt left open cannot be cancelled: " +
+                        Describe(r));
       }
       if (r != PARAGON_OK) throw Failure("cancelling the open receipt: " + Describe(r));
       before = ReadPrinter();
@@ -164,12 +170,15 @@ JobEnd Receipt(const Job& job, Journal& journal) {
   try {
     tools::CheckAgainstPrinter(receipt, before.facts);
   } catch (const tools::ReceiptError& e) {
-    return Held(std::string("not printed, nothing was sent: ") + e.what());
+    return Held(HeldReason::kCannotPrint,
+                std::string("not printed, nothing was sent: ") + e.what());
   }
   journal.BeginAttempt(job.id, before.counter, before.totals);
   const tools::PrintOutcome outcome = tools::PrintReceipt(receipt, before.facts);
   if (outcome.result == PARAGON_OK) {
-    return Printed(job, journal, [&] { return tools::ReadReceiptResult(before.status, receipt); });
+    return Printed(job, journal, [&] {
+      return tools::ReadReceiptResult(before.status, receipt, fiscalAfter);
+    });
   }
   const std::string what =
       outcome.step + ": " + tools::DescribeResult(outcome.result, outcome.deviceError);
@@ -185,6 +194,7 @@ JobEnd Receipt(const Job& job, Journal& journal) {
 JobEnd Other(const Job& job, Journal& journal) {
   if (job.counterBefore) {
     return Held(
+        HeldReason::kUnknown,
         "interrupted at the printer; whether it was carried out is unknown: check the paper "
         "roll, then mark it printed, run it again or discard it");
   }
@@ -213,21 +223,23 @@ JobEnd Other(const Job& job, Journal& journal) {
     return Printed(job, journal,
                    [&] { return tools::ReadCashResult(body.at("amount").get<std::string>()); });
   }
-  if (r == PARAGON_ERR_DEVICE) return Held(Describe(r));
-  return Held(Describe(r) + "; whether it was carried out is unknown: check the printer, then " +
-              "retry or discard");
+  if (r == PARAGON_ERR_DEVICE) return Held(HeldReason::kNotPrinted, Describe(r));
+  return Held(HeldReason::kUnknown,
+              Describe(r) + "; whether it was carried out is unknown: check the printer, then " +
+                  "retry or discard");
 }
 
 }  // namespace
 
-JobEnd Execute(const Job& job, Journal& journal) {
+JobEnd Execute(const Job& job, Journal& journal,
+               std::optional<tools::FiscalStatus>* fiscalAfter) {
   try {
-    return job.kind == "receipt" ? Receipt(job, journal) : Other(job, journal);
+    return job.kind == "receipt" ? Receipt(job, journal, fiscalAfter) : Other(job, journal);
   } catch (const JournalError&) {
     throw;
   } catch (const std::exception& e) {
     // A stored job that no longer passes the receipt's check: nothing was sent.
-    return Held(e.what());
+    return Held(HeldReason::kCannotPrint, e.what());
   }
 }
 

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "journal.h"
+#include "status.h"
 
 namespace paragon::agent {
 
@@ -19,11 +21,13 @@ struct JobEnd {
   std::string message;
   bool printerAway = false;  // queued because the printer cannot be reached: wait a while
   bool keepAttempt = false;  // the outcome is not settled: the snapshot stays in the journal
+  HeldReason heldReason = HeldReason::kNone;  // a held job: what the operator can do about it
 };
 
 // The port is open. Records each step in the journal before it acts, and with a job printed what
-// the printer told of it (result.h).
-JobEnd Execute(const Job& job, Journal& journal);
+// the printer told of it (result.h). `fiscalAfter` gets the fiscal status read as a printed
+// receipt's result, so that the status reading after the job need not ask for it again.
+JobEnd Execute(const Job& job, Journal& journal, std::optional<tools::FiscalStatus>* fiscalAfter);
 
 // How many attempts at a receipt end with "not printed" before the job is held.
 constexpr int kMaxAttempts = 3;

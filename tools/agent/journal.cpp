@@ -64,7 +64,9 @@ class Statement {
 constexpr const char* kColumns =
     "id, client_id, kind, body, state, message, counter_before, totals_before, attempts, "
     "created, updated, "
-    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0), result";
+    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0), result, held_reason";
+
+constexpr const char* kHeldReasonNames[] = {"", "not_printed", "cannot_print", "unknown"};
 
 std::string JoinNumbers(const std::vector<int64_t>& numbers) {
   std::string text;
@@ -101,6 +103,10 @@ Job ReadJob(const Statement& s) {
   job.updated = s.Text(10);
   job.snapshotOutdated = s.Number(11).value_or(0) != 0;
   job.result = s.Text(12);
+  const std::string heldReason = s.Text(13);
+  for (int i = 0; i < 4; ++i) {
+    if (heldReason == kHeldReasonNames[i]) job.heldReason = HeldReason(i);
+  }
   return job;
 }
 
@@ -112,6 +118,10 @@ std::string Select(const char* where) {
 
 const char* StateName(JobState state) {
   return kStateNames[int(state)];
+}
+
+const char* HeldReasonName(HeldReason reason) {
+  return kHeldReasonNames[int(reason)];
 }
 
 std::optional<JobState> StateNamed(const std::string& name) {
@@ -144,10 +154,12 @@ Journal::Journal(const std::string& path) {
       " created TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),"
       " updated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
   // A journal of an earlier version lacks the snapshot's totals by letter and its order, and
-  // the results of printed jobs (its jobs have none).
+  // the results of printed jobs (its jobs have none), and why a job is held (its held jobs show
+  // none: the message says it).
   AddColumnIfMissing("totals_before", "TEXT NOT NULL DEFAULT ''");
   AddColumnIfMissing("attempt_seq", "INTEGER");
   AddColumnIfMissing("result", "TEXT");
+  AddColumnIfMissing("held_reason", "TEXT NOT NULL DEFAULT ''");
   Exec("CREATE INDEX IF NOT EXISTS jobs_by_attempt ON jobs (attempt_seq)");
   // The worker's next job, a page of one state and the old jobs to remove are found without
   // reading the whole journal.
@@ -275,10 +287,11 @@ void Journal::SetResult(int64_t id, const std::string& result) {
   Update("result = ?", "", id, {result});
 }
 
-void Journal::Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt) {
-  Update(std::string("state = ?, message = ?") +
+void Journal::Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt,
+                     HeldReason heldReason) {
+  Update(std::string("state = ?, message = ?, held_reason = ?") +
              (keepAttempt ? "" : ", counter_before = NULL, totals_before = ''"),
-         "", id, {StateName(state), message});
+         "", id, {StateName(state), message, HeldReasonName(heldReason)});
 }
 
 void Journal::Requeue(int64_t id, const std::string& message) {

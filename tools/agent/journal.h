@@ -21,6 +21,12 @@ enum class JobState { kQueued, kPrinting, kPrinted, kHeld, kDiscarded };
 const char* StateName(JobState state);
 std::optional<JobState> StateNamed(const std::string& name);
 
+// Why a job is held, which tells what the operator can do: not printed (print it again once the
+// printer is put right), cannot print as it is (only a discard helps), or unknown (the paper
+// roll tells).
+enum class HeldReason { kNone, kNotPrinted, kCannotPrint, kUnknown };
+const char* HeldReasonName(HeldReason reason);  // "" for kNone
+
 struct Job {
   int64_t id = 0;
   std::string clientId;
@@ -28,6 +34,7 @@ struct Job {
   std::string body;  // the request's JSON
   JobState state = JobState::kQueued;
   std::string message;  // why it is held, or what the last attempt found
+  HeldReason heldReason = HeldReason::kNone;
   // The snapshot, set while an attempt's outcome is not settled: the printer's receipt counter
   // and the day's totals by letter (hundredths), read just before the attempt's first frame.
   std::optional<int64_t> counterBefore;
@@ -72,7 +79,8 @@ class Journal {
   void BeginAttempt(int64_t id, int64_t counter, const std::vector<int64_t>& totals);
   void SetResult(int64_t id, const std::string& result);  // JSON, see Job
   // keepAttempt: the outcome is not settled, the snapshot stays for the settlement.
-  void Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt = false);
+  void Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt = false,
+              HeldReason heldReason = HeldReason::kNone);
   void Requeue(int64_t id, const std::string& message);  // clears the attempt
   // An operator's orders: false when the job is not in a state that allows them. Retry runs a
   // held job afresh; MarkPrinted records a held job found on the paper roll as printed.

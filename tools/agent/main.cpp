@@ -11,10 +11,12 @@
 
 #include "agent.h"
 #include "config.h"
+#include "fast_replies.h"
 #include "security.h"
 
 int main(int argc, char** argv) {
   using namespace paragon::agent;
+  paragon::tools::StartWithFastReplies(argv);
   CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
   AgentOptions o;
   bool showToken = false;
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
   app.add_option("--mqtt-cafile", o.mqtt.caFile,
                  "TLS to the broker, its certificate checked against this CA file");
   app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
+  app.add_flag("--open", o.openPage,
+               "open the status page, paired with this agent, in the browser at the start");
   app.add_option("--config", config, "several printers: a JSON file (see the README)");
   CLI11_PARSE(app, argc, argv);
   umask(077);  // the journal holds what was sold: for the user alone

@@ -2,113 +2,574 @@
 
 namespace paragon::agent {
 
+// One page, with its style and script: it must work where the till has no internet.
 const char* const kStatusPage = R"PAGE(<!doctype html>
-<html lang="en">
+<html lang="pl">
 <head>
 <meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
 <title>paragond</title>
 <style>
-body { font-family: sans-serif; margin: 1.5em; }
-table { border-collapse: collapse; }
-td, th { border: 1px solid #ccc; padding: 0.2em 0.6em; text-align: left; }
-#error { color: #b00; }
+* { box-sizing: border-box; }
+body { font-family: system-ui, sans-serif; margin: 0; color: #1a1a1a; background: #f4f4f2;
+       font-size: 16px; line-height: 1.4; }
+header { display: flex; align-items: center; gap: 1em; padding: 0.5em 1em; background: #263238;
+         color: #fff; }
+header h1 { font-size: 1.2em; margin: 0; flex: 1; }
+main { max-width: 1300px; margin: 0 auto; padding: 0.8em 1em; }
+button { font: inherit; padding: 0.45em 0.9em; border: 1px solid #555; border-radius: 4px;
+         background: #fff; color: #1a1a1a; cursor: pointer; }
+button:disabled { color: #888; border-color: #bbb; cursor: not-allowed; }
+button:focus-visible, input:focus-visible, summary:focus-visible { outline: 3px solid #1565c0;
+         outline-offset: 2px; }
+header button { background: #37474f; color: #fff; border-color: #90a4ae; }
+button.main { background: #1565c0; color: #fff; border-color: #0d47a1; }
+button.danger { color: #b71c1c; border-color: #b71c1c; }
+button:disabled, button.main:disabled { background: #e0e0e0; color: #757575; border-color: #bdbdbd; }
+#state-box { border-radius: 6px; padding: 0.7em 1em; border-left: 12px solid; background: #fff; }
+#state-box[data-level=ok] { border-color: #2e7d32; background: #e8f5e9; }
+#state-box[data-level=busy] { border-color: #1565c0; background: #e3f2fd; }
+#state-box[data-level=warn] { border-color: #ef6c00; background: #fff3e0; }
+#state-box[data-level=stop] { border-color: #c62828; background: #ffebee; }
+#state-box[data-level=unknown] { border-color: #757575; }
+#state { font-size: 2em; font-weight: 700; margin: 0; }
+#advice { font-size: 1.15em; margin: 0.2em 0 0; }
+#notes { margin: 0.4em 0 0; padding-left: 1.2em; }
+#notes:empty { display: none; }
+.quiet { color: #555; font-size: 0.9em; margin: 0.3em 0 0; }
+.bar { display: flex; flex-wrap: wrap; align-items: center; gap: 0.5em 1em; margin: 0.8em 0; }
+#error { color: #b71c1c; font-weight: 600; }
+#error:empty, #check-result:empty { display: none; }
+h2 { font-size: 1.15em; margin: 1em 0 0.4em; }
+table { width: 100%; border-collapse: collapse; background: #fff; }
+th, td { text-align: left; padding: 0.4em 0.6em; border-bottom: 1px solid #ddd; vertical-align: top; }
+th { background: #eceff1; font-weight: 600; }
+td.amount, th.amount { text-align: right; white-space: nowrap; }
+tr[data-state=held] > td { background: #fff8e1; }
+tr.why > td { border-top: none; }
+.why p { margin: 0 0 0.4em; }
+.actions { display: flex; flex-wrap: wrap; gap: 0.4em; }
+.tag { display: inline-block; padding: 0.05em 0.5em; border-radius: 1em; font-size: 0.9em;
+       background: #eceff1; white-space: nowrap; }
+.tag[data-state=held] { background: #ffe0b2; color: #6d3a00; font-weight: 600; }
+.tag[data-state=printed] { background: #c8e6c9; color: #1b5e20; }
+.tag[data-state=printing] { background: #bbdefb; color: #0d47a1; }
+.tag[data-state=discarded] { background: #eee; color: #666; }
+.tech { display: none; font-family: monospace; font-size: 0.85em; color: #444;
+        white-space: pre-wrap; word-break: break-word; }
+body.details .tech { display: block; }
+form#login { background: #fff; padding: 1em; border-radius: 6px; margin-bottom: 1em; }
+form#login input { font: inherit; width: min(40em, 100%); }
+dialog { max-width: 32em; border: 1px solid #555; border-radius: 6px; }
+dialog .actions { justify-content: flex-end; margin-top: 1em; }
+@media (max-width: 700px) {
+  body { font-size: 15px; }
+  #state { font-size: 1.6em; }
+  table, tbody, tr, td { display: block; width: 100%; }
+  thead { display: none; }
+  tr { border-bottom: 1px solid #bbb; padding: 0.3em 0; }
+  tr.why { border-bottom: 2px solid #bbb; }
+  td { border: none; padding: 0.15em 0.6em; }
+  td.amount { text-align: left; }
+  td[data-label]::before { content: attr(data-label) ": "; color: #555; }
+}
 </style>
 </head>
 <body>
-<h1>paragond</h1>
+<header>
+  <h1 data-text="title"></h1>
+  <button id="details" type="button" aria-pressed="false" data-text="details"></button>
+  <button id="language" type="button"></button>
+</header>
+<main>
 <form id="login" hidden>
-  <label>Token (<code>paragond --token</code>): <input id="token" type="password" size="66"></label>
-  <button type="submit">Use</button>
+  <p data-text="pairHelp"></p>
+  <label><span data-text="tokenLabel"></span>
+    <input id="token" type="password" autocomplete="off" spellcheck="false"></label>
+  <button type="submit" class="main" data-text="tokenUse"></button>
 </form>
-<p id="error"></p>
-<h2>Printer</h2>
-<p>State: <span id="state">not read yet</span> (read <span id="age">-</span> ms ago)</p>
-<pre id="printer"></pre>
-<button id="test">Print a test receipt (0.01, VAT A)</button>
-<h2>Queue</h2>
+<section id="state-box" data-level="unknown" aria-live="polite">
+  <p id="state"></p>
+  <p id="advice"></p>
+  <ul id="notes"></ul>
+  <p id="read-at" class="quiet"></p>
+  <pre id="raw" class="tech"></pre>
+</section>
+<div class="bar">
+  <button id="check" type="button" class="main" data-text="check"></button>
+  <span class="quiet" data-text="checkHint"></span>
+  <span id="check-result" role="status"></span>
+  <span id="check-error" class="tech"></span>
+</div>
+<p id="error" role="alert"></p>
+<h2 data-text="queue"></h2>
 <table>
-<thead><tr><th>id</th><th>client id</th><th>kind</th><th>state</th><th>message</th><th></th></tr></thead>
+<thead><tr><th data-text="colTime"></th><th data-text="colKind"></th>
+<th class="amount" data-text="colAmount"></th><th data-text="colNumber"></th>
+<th data-text="colState"></th></tr></thead>
 <tbody id="jobs"></tbody>
 </table>
+<p id="empty" class="quiet" data-text="emptyQueue"></p>
+<p id="live" class="quiet"></p>
+</main>
+<dialog id="confirm">
+  <p id="confirm-text"></p>
+  <div class="actions">
+    <button id="confirm-no" type="button" data-text="no"></button>
+    <button id="confirm-yes" type="button" class="main"></button>
+  </div>
+</dialog>
 <script>
 "use strict";
+// Every text of the page, in Polish and in English.
+const TEXTS = {
+  pl: {
+    switchTo: "English", title: "Drukarka fiskalna", details: "Szczegóły",
+    pairHelp: "Strona nie jest połączona z agentem. Otwórz ją z adresu, który paragond podaje " +
+        "przy starcie („the status page, paired with this agent”), albo uruchom paragond --open. " +
+        "Możesz też wkleić klucz (paragond --token).",
+    tokenLabel: "Klucz:", tokenUse: "Połącz", tokenWrong: "Klucz jest niepoprawny albo go brak.",
+    reading: "Odczytuję stan…", readingAdvice: "Strona czeka na pierwszy odczyt drukarki.",
+    ready: "Gotowa", readyAdvice: "Można drukować paragony.",
+    printing: "Drukuje…", printingAdvice: "Poczekaj, aż wydruk się skończy.",
+    offline: "Drukarka nie odpowiada",
+    offlineAdvice: "Sprawdź, czy drukarka jest włączona i czy kabel jest podłączony. " +
+        "Strona sama zauważy, gdy drukarka znów odpowie.",
+    paper_out: "Brak papieru",
+    paper_outAdvice: "Włóż nową rolkę papieru, potem naciśnij „Drukuj ponownie” przy " +
+        "wstrzymanym paragonie.",
+    blocking_fault: "Błąd drukarki",
+    blocking_faultAdvice: "Drukarka zgłasza błąd, który wstrzymuje sprzedaż. Wyłącz ją i włącz " +
+        "ponownie; jeśli błąd nie znika, zadzwoń do serwisu.",
+    receipt_open: "Paragon otwarty",
+    receipt_openAdvice: "Niezamknięty paragon zostanie anulowany (wydruk „PARAGON ANULOWANY”) " +
+        "przed następnym paragonem; nic nie trzeba robić.",
+    unknownBit: "Nieznany stan drukarki",
+    unknownBitAdvice: "Drukarka zgłasza stan, którego strona nie zna. Sprawdź drukarkę " +
+        "i jej wyświetlacz; „Szczegóły” pokazują odczyt.",
+    daily_report_due: "Wymagany raport dobowy na koniec dnia (są sprzedaże od ostatniego " +
+        "raportu).",
+    not_fiscal: "Drukarka nie jest w trybie fiskalnym: jej wydruki nie są paragonami fiskalnymi.",
+    readAt: t => "Odczyt: " + t, live: "Na żywo.", polling: "Brak połączenia na żywo: " +
+        "strona odświeża się co kilka sekund.",
+    check: "Sprawdź drukarkę", checkHint: "Odczytuje stan i wysuwa kilka linii papieru; " +
+        "niczego nie drukuje ani nie księguje.",
+    checkBusy: "Sprawdzam…", checkFed: "Drukarka odpowiada i wysunęła papier.",
+    checkNotFed: "Drukarka odpowiada, ale nie wysunęła papieru.",
+    checkSilent: "Drukarka nie odpowiada.",
+    queue: "Kolejka wydruków", emptyQueue: "Kolejka jest pusta.",
+    colTime: "Czas", colKind: "Rodzaj", colAmount: "Kwota", colNumber: "Nr paragonu",
+    colState: "Stan",
+    receipt: "Paragon", daily_report: "Raport dobowy", cash_in: "Wpłata do kasy",
+    cash_out: "Wypłata z kasy",
+    queued: "W kolejce", printingJob: "Drukuje się", printed: "Wydrukowany",
+    held: "Wstrzymany: wymaga decyzji", discarded: "Odrzucony",
+    whyNotPrinted: "Nie wydrukował się: drukarka go nie przyjęła.",
+    whyCannotPrint: "Nie da się go wydrukować w tej postaci (na przykład stawka VAT, której " +
+        "drukarka nie ma). Wystaw sprzedaż ponownie w programie kasowym i odrzuć ten.",
+    whyUnknown: "Nie wiadomo, czy się wydrukował.",
+    whyUnknownReceipt: (n, names) => "Nie wiadomo, czy się wydrukował. Sprawdź na rolce " +
+        "paragony o numerze większym niż " + n + " z pozycjami: " + names + ". Jest i nie jest " +
+        "anulowany: naciśnij „Jest na rolce”. Nie ma go albo jest anulowany: „Drukuj ponownie”.",
+    whyUnknownOther: "Nie wiadomo, czy został wykonany. Sprawdź wydruk na rolce.",
+    whyOther: "Wstrzymany.",
+    retry: "Drukuj ponownie", retryOther: "Wykonaj ponownie", printedAction: "Jest na rolce",
+    discard: "Odrzuć", no: "Anuluj",
+    confirmRetry: (what) => "Ponownie: " + what + "? Drukarka zapisze to w pamięci fiskalnej.",
+    confirmRetryUnknown: "Zrób to tylko, jeśli nie ma tego na rolce albo jest tam anulowane.",
+    confirmPrinted: (what) => "Oznaczyć jako wydrukowane: " + what + "? Zrób to tylko, jeśli " +
+        "jest to na rolce. Nie zostanie wydrukowane ponownie.",
+    confirmDiscard: (what) => "Odrzucić: " + what + "? Nie zostanie to wydrukowane ani " +
+        "zapisane w drukarce.",
+    failed: e => "Nie udało się: " + e,
+  },
+  en: {
+    switchTo: "Polski", title: "Fiscal printer", details: "Details",
+    pairHelp: "This page is not paired with the agent. Open it from the address paragond gives " +
+        "at its start (\"the status page, paired with this agent\"), or start paragond --open. " +
+        "You can also paste the token (paragond --token).",
+    tokenLabel: "Token:", tokenUse: "Pair", tokenWrong: "The token is wrong or missing.",
+    reading: "Reading the state…", readingAdvice: "The page waits for the printer's first reading.",
+    ready: "Ready", readyAdvice: "Receipts can be printed.",
+    printing: "Printing…", printingAdvice: "Wait until the printout is done.",
+    offline: "The printer does not answer",
+    offlineAdvice: "Check that the printer is switched on and its cable plugged in. The page " +
+        "notices by itself when it answers again.",
+    paper_out: "Out of paper",
+    paper_outAdvice: "Put in a new paper roll, then press \"Print again\" at the held receipt.",
+    blocking_fault: "Printer fault",
+    blocking_faultAdvice: "The printer reports a fault that stops sales. Switch it off and on; " +
+        "if the fault stays, call the service.",
+    receipt_open: "Receipt open",
+    receipt_openAdvice: "The receipt left open is cancelled (printed \"PARAGON ANULOWANY\") " +
+        "before the next receipt; nothing to do.",
+    unknownBit: "Unknown printer state",
+    unknownBitAdvice: "The printer reports a state this page does not know. Look at the " +
+        "printer and its display; \"Details\" show the reading.",
+    daily_report_due: "Daily report due at the end of the day (sales since the last report).",
+    not_fiscal: "The printer is not in fiscal mode: its printouts are no fiscal receipts.",
+    readAt: t => "Read at " + t, live: "Live.", polling: "No live connection: the page " +
+        "refreshes every few seconds.",
+    check: "Check the printer", checkHint: "Reads its state and feeds a few lines of paper; " +
+        "prints and books nothing.",
+    checkBusy: "Checking…", checkFed: "The printer answers and fed the paper.",
+    checkNotFed: "The printer answers but did not feed the paper.",
+    checkSilent: "The printer does not answer.",
+    queue: "Print queue", emptyQueue: "The queue is empty.",
+    colTime: "Time", colKind: "Kind", colAmount: "Amount", colNumber: "Receipt no.",
+    colState: "State",
+    receipt: "Receipt", daily_report: "Daily report", cash_in: "Cash in", cash_out: "Cash out",
+    queued: "Queued", printingJob: "Printing", printed: "Printed",
+    held: "Held: needs a decision", discarded: "Discarded",
+    whyNotPrinted: "Not printed: the printer refused it.",
+    whyCannotPrint: "It cannot print as it is (for example a VAT rate the printer does not " +
+        "have). Make the sale again in the till program and discard this one.",
+    whyUnknown: "Whether it printed is not known.",
+    whyUnknownReceipt: (n, names) => "Whether it printed is not known. Look on the paper roll " +
+        "for receipts numbered above " + n + " with the lines: " + names + ". There and not " +
+        "cancelled: press \"On the roll\". Not there, or cancelled: \"Print again\".",
+    whyUnknownOther: "Whether it was carried out is not known. Look at the paper roll.",
+    whyOther: "Held.",
+    retry: "Print again", retryOther: "Run again", printedAction: "On the roll",
+    discard: "Discard", no: "Cancel",
+    confirmRetry: (what) => "Again: " + what + "? The printer books it in its fiscal memory.",
+    confirmRetryUnknown: "Do this only when it is not on the roll, or is cancelled there.",
+    confirmPrinted: (what) => "Mark as printed: " + what + "? Do this only when you found it on " +
+        "the roll. It will not be printed again.",
+    confirmDiscard: (what) => "Discard: " + what + "? It will not be printed and the sale does " +
+        "not reach the printer.",
+    failed: e => "It did not work: " + e,
+  },
+};
+// Conditions that stop the printer, the first present names its state; the shop assistant
+// has to act on all but a receipt left open, which the agent cancels by itself.
+const BLOCKING = ["offline", "paper_out", "blocking_fault", "receipt_open"];
+const ACT_ON = ["offline", "paper_out", "blocking_fault"];
+const NOTES = ["daily_report_due", "not_fiscal"];
+const RECENT = 20;  // the newest jobs the page shows, beside every held one
+
+let language = localStorage.getItem("paragond-language") === "en" ? "en" : "pl";
+let status = null;      // the last status reading
+const jobs = new Map(); // id -> job: the held ones and the newest others
+let live = false;       // the event stream is open
+let checking = false;
+let checkShown = 0;     // the timer that takes the check's answer away
+
+function text(key, ...args) {
+  const value = TEXTS[language][key];
+  return typeof value === "function" ? value(...args) : value;
+}
+function $(id) { return document.getElementById(id); }
+function element(tag, content, attributes) {
+  const e = document.createElement(tag);
+  if (content !== undefined) e.textContent = content;
+  Object.assign(e, attributes || {});
+  return e;
+}
+
 const fragment = new URLSearchParams(location.hash.slice(1));
 if (fragment.get("token")) {
   sessionStorage.setItem("paragond-token", fragment.get("token"));
   history.replaceState(null, "", location.pathname);
 }
 function token() { return sessionStorage.getItem("paragond-token") || ""; }
-function show(text) { document.getElementById("error").textContent = text; }
-async function call(method, path, body) {
+
+class Unpaired extends Error {}
+async function call(method, path) {
   const init = { method, headers: { "Authorization": "Bearer " + token() } };
-  if (body !== undefined) {
-    init.headers["Content-Type"] = "application/json";
-    init.body = JSON.stringify(body);
-  }
+  if (method === "POST") init.body = "";
   const response = await fetch(path, init);
-  if (response.status === 401) {
-    document.getElementById("login").hidden = false;
-    throw new Error("the token is missing or wrong");
-  }
+  if (response.status === 401) throw new Unpaired(text("tokenWrong"));
   const data = await response.json();
   if (!response.ok) throw new Error(data.error || response.statusText);
   return data;
 }
-function cell(row, text) { const td = row.insertCell(); td.textContent = text; return td; }
-async function refresh() {
-  try {
-    const status = await call("GET", "/status");
-    document.getElementById("state").textContent =
-        status.printing ? "printing" : status.ready ? "ready" :
-        "not ready: " + status.conditions.join(", ") + (status.ok ? "" : " (" + status.error + ")");
-    document.getElementById("age").textContent = status.age_ms === null ? "-" : status.age_ms;
-    document.getElementById("printer").textContent = JSON.stringify(status.printer, null, 1);
-    const jobs = (await call("GET", "/jobs?limit=50")).jobs;
-    const body = document.getElementById("jobs");
-    body.replaceChildren();
-    for (const job of jobs) {
-      const row = body.insertRow();
-      row.dataset.state = job.state;
-      row.dataset.clientId = job.client_id;
-      const told = job.result && job.result.receipt_number !== undefined ?
-          "receipt " + job.result.receipt_number + ", total " + job.result.total : "";
-      let message = job.message || told;
-      if (job.state === "held" && job.snapshot) {
-        message += " (on the paper roll: a receipt numbered after " + job.snapshot.receipt_counter +
-            " with these lines: " + (job.printed_names || { lines: [] }).lines.join(", ") +
-            "; found uncancelled: printed, else print again)";
-      }
-      for (const text of [job.id, job.client_id, job.kind, job.state, message]) cell(row, text);
-      const actions = cell(row, "");
-      if (job.state === "held") {
-        for (const [order, label] of [["retry", "print again"], ["printed", "printed"],
-                                      ["discard", "discard"]]) {
-          const button = document.createElement("button");
-          button.textContent = label;
-          button.onclick = () => call("POST", "/jobs/" + job.id + "/" + order).then(refresh, e => show(e.message));
-          actions.appendChild(button);
-        }
-      }
+function showError(e) {
+  if (e instanceof Unpaired) $("login").hidden = false;
+  $("error").textContent = e ? text("failed", e.message) : "";
+}
+
+// The printer's state in words: [level, title, advice].
+function printerState() {
+  if (!status) return ["unknown", text("reading"), text("readingAdvice")];
+  const blocking = BLOCKING.find(c => status.conditions.includes(c));
+  if (blocking) {
+    return [ACT_ON.includes(blocking) ? "stop" : "warn", text(blocking), text(blocking + "Advice")];
+  }
+  if (!status.ready) return ["warn", text("unknownBit"), text("unknownBitAdvice")];
+  if (printing()) return ["busy", text("printing"), text("printingAdvice")];
+  return ["ok", text("ready"), text("readyAdvice")];
+}
+// From the jobs, which every change reaches as an event; the status events do not carry it.
+function printing() {
+  return [...jobs.values()].some(j => j.state === "printing");
+}
+function waiting() {
+  return [...jobs.values()].some(j => j.state === "queued" || j.state === "printing");
+}
+
+function renderState() {
+  const [level, title, advice] = printerState();
+  $("state-box").dataset.level = level;
+  $("state").textContent = title;
+  $("advice").textContent = advice;
+  $("notes").replaceChildren(...(status ? NOTES.filter(c => status.conditions.includes(c)) : [])
+      .map(c => element("li", text(c))));
+  $("read-at").textContent = status && status.read_at ?
+      text("readAt", new Date(status.read_at).toLocaleTimeString(language)) : "";
+  $("raw").textContent = status ? JSON.stringify(status, null, 1) : "";
+  $("check").disabled = checking || !token() || printing() || waiting();
+  $("live").textContent = token() ? text(live ? "live" : "polling") : "";
+}
+
+function when(iso) {
+  const date = new Date(iso);
+  const today = date.toDateString() === new Date().toDateString();
+  const time = date.toLocaleTimeString(language, { hour: "2-digit", minute: "2-digit" });
+  return today ? time : date.toLocaleDateString(language) + " " + time;
+}
+function money(amount) {
+  if (amount === null || amount === undefined) return "–";
+  return new Intl.NumberFormat(language === "pl" ? "pl-PL" : "en-GB",
+                               { style: "currency", currency: "PLN" }).format(Number(amount));
+}
+function described(job) { return text(job.kind) + " " + money(job.amount); }
+
+function heldReason(job) {
+  const reason = job.held_reason;
+  if (reason === "not_printed") {
+    const blocking = status && ACT_ON.find(c => status.conditions.includes(c));
+    return text("whyNotPrinted") + (blocking ? " " + text(blocking) + ": " +
+        text(blocking + "Advice") : "");
+  }
+  if (reason === "cannot_print") return text("whyCannotPrint");
+  if (reason === "unknown") {
+    if (job.kind === "receipt" && job.snapshot && job.printed_names) {
+      return text("whyUnknownReceipt", job.snapshot.receipt_counter,
+                  job.printed_names.lines.join(", "));
     }
-    show("");
-  } catch (e) {
-    show(e.message);
+    return text(job.kind === "receipt" ? "whyUnknown" : "whyUnknownOther");
+  }
+  return text("whyOther");
+}
+function actionsFor(job) {
+  switch (job.held_reason) {
+    case "not_printed": return ["retry", "discard"];
+    case "cannot_print": return ["discard"];
+    default: return ["printed", "retry", "discard"];
   }
 }
-document.getElementById("login").onsubmit = event => {
+
+function ask(question, yes) {
+  return new Promise(resolve => {
+    const dialog = $("confirm");
+    $("confirm-text").textContent = question;
+    $("confirm-yes").textContent = yes;
+    const answer = value => () => { dialog.close(); resolve(value); };
+    $("confirm-yes").onclick = answer(true);
+    $("confirm-no").onclick = answer(false);
+    dialog.oncancel = answer(false);
+    dialog.showModal();
+    $("confirm-no").focus();
+  });
+}
+function actionLabel(job, action) {
+  if (action === "printed") return text("printedAction");
+  return text(action === "retry" && job.kind !== "receipt" ? "retryOther" : action);
+}
+async function order(job, action) {
+  const what = described(job);
+  const question = {
+    retry: text("confirmRetry", what) +
+        (job.held_reason === "not_printed" ? "" : " " + text("confirmRetryUnknown")),
+    printed: text("confirmPrinted", what),
+    discard: text("confirmDiscard", what),
+  }[action];
+  if (!await ask(question, actionLabel(job, action))) return;
+  try {
+    keep(await call("POST", "/jobs/" + job.id + "/" + action));
+    showError(null);
+  } catch (e) {
+    showError(e);
+  }
+  render();
+}
+
+function renderJobs() {
+  // The rows are made anew: a keyboard user's place among the buttons is kept.
+  const focused = document.activeElement;
+  const place = focused && focused.dataset.action ?
+      '#jobs tr[data-job="' + focused.closest("tr").dataset.job + '"] button[data-action="' +
+          focused.dataset.action + '"]' : null;
+  const shown = [...jobs.values()].sort((a, b) =>
+      (b.state === "held") - (a.state === "held") || b.id - a.id);
+  const rows = [];
+  for (const job of shown) {
+    const row = element("tr");
+    row.dataset.id = job.id;
+    row.dataset.state = job.state;
+    const number = job.result && job.result.receipt_number !== undefined ?
+        String(job.result.receipt_number) : "–";
+    const state = element("span", text(job.state === "printing" ? "printingJob" : job.state),
+                          { className: "tag" });
+    state.dataset.state = job.state;
+    const cells = [["colTime", when(job.created)], ["colKind", text(job.kind) || job.kind],
+                   ["colAmount", money(job.amount)], ["colNumber", number], ["colState", state]];
+    for (const [label, content] of cells) {
+      const cell = element("td");
+      cell.dataset.label = text(label);
+      if (label === "colAmount") cell.className = "amount";
+      cell.append(content);
+      row.append(cell);
+    }
+    rows.push(row);
+    if (job.state !== "held") continue;
+    const why = element("tr", undefined, { className: "why" });
+    why.dataset.state = "held";
+    why.dataset.job = job.id;
+    const cell = element("td", undefined, { colSpan: 5 });
+    cell.append(element("p", heldReason(job), { className: "reason" }),
+                element("p", job.message, { className: "tech" }));
+    const actions = element("div", undefined, { className: "actions" });
+    for (const action of actionsFor(job)) {
+      const button = element("button", actionLabel(job, action),
+                             { type: "button", className: action === "discard" ? "danger" : "" });
+      button.dataset.action = action;
+      button.onclick = () => order(job, action);
+      actions.append(button);
+    }
+    cell.append(actions);
+    why.append(cell);
+    rows.push(why);
+  }
+  $("jobs").replaceChildren(...rows);
+  $("empty").hidden = shown.length > 0;
+  if (place && document.querySelector(place)) document.querySelector(place).focus();
+}
+
+function render() {
+  document.documentElement.lang = language;
+  document.title = text("title");
+  for (const e of document.querySelectorAll("[data-text]")) e.textContent = text(e.dataset.text);
+  $("language").textContent = text("switchTo");
+  renderState();
+  renderJobs();
+}
+
+// A job as it changed; the page keeps the held ones and the newest others.
+function keep(job) {
+  jobs.set(job.id, job);
+  const others = [...jobs.values()].filter(j => j.state !== "held").sort((a, b) => b.id - a.id);
+  for (const old of others.slice(RECENT)) jobs.delete(old.id);
+}
+
+// Everything the page shows, read afresh: at the start, when the stream (re)opens, and as the
+// fallback while it is closed.
+async function load() {
+  try {
+    const [reading, recent, held] = await Promise.all([
+      call("GET", "/status"), call("GET", "/jobs?limit=" + RECENT),
+      call("GET", "/jobs?state=held&limit=100")]);
+    status = reading;
+    jobs.clear();
+    for (const job of [...recent.jobs, ...held.jobs]) keep(job);
+    $("login").hidden = true;
+    showError(null);
+  } catch (e) {
+    showError(e);
+  }
+  render();
+}
+
+function onEvent(block) {
+  let kind = "message", data = "";
+  for (const line of block.split("\n")) {
+    if (line.startsWith("event:")) kind = line.slice(6).trim();
+    else if (line.startsWith("data:")) data += line.slice(5).trim();
+  }
+  if (!data) return;
+  const value = JSON.parse(data);
+  if (kind === "status") status = Object.assign({}, status, value);
+  else if (kind === "job") keep(value);
+  render();
+}
+
+async function listen() {
+  for (;;) {
+    try {
+      if (token()) {
+        const response = await fetch("/events",
+                                     { headers: { "Authorization": "Bearer " + token() } });
+        if (response.ok) {
+          live = true;
+          await load();
+          const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+          let buffer = "";
+          for (;;) {
+            const { value, done } = await reader.read();
+            if (done) break;
+            buffer += value.replace(/\r/g, "");
+            let end;
+            while ((end = buffer.indexOf("\n\n")) >= 0) {
+              onEvent(buffer.slice(0, end));
+              buffer = buffer.slice(end + 2);
+            }
+          }
+        }
+      }
+    } catch (e) {
+      // The stream broke: the fallback poll goes on until it opens again.
+    }
+    live = false;
+    render();
+    await new Promise(resolve => setTimeout(resolve, 3000));
+  }
+}
+
+$("check").onclick = async () => {
+  checking = true;
+  $("check-result").textContent = text("checkBusy");
+  render();
+  try {
+    const result = await call("POST", "/printer/check");
+    status = result.status;
+    // Why not in words from the printer's state; the agent's own words behind "details".
+    $("check-result").textContent = !result.answered ? text("checkSilent") :
+        result.fed ? text("checkFed") : text("checkNotFed") + " " + printerState()[1] + ".";
+    $("check-error").textContent = result.error;
+    // An answer about the printer as it was: it goes before it could be taken for the present.
+    clearTimeout(checkShown);
+    checkShown = setTimeout(() => {
+      $("check-result").textContent = "";
+      $("check-error").textContent = "";
+    }, 20000);
+    showError(null);
+  } catch (e) {
+    $("check-result").textContent = "";
+    showError(e);
+  }
+  checking = false;
+  render();
+};
+$("language").onclick = () => {
+  language = language === "pl" ? "en" : "pl";
+  localStorage.setItem("paragond-language", language);
+  render();
+};
+$("details").onclick = () => {
+  const on = document.body.classList.toggle("details");
+  $("details").setAttribute("aria-pressed", String(on));
+};
+$("login").onsubmit = event => {
   event.preventDefault();
-  sessionStorage.setItem("paragond-token", document.getElementById("token").value.trim());
-  document.getElementById("login").hidden = true;
-  refresh();
+  sessionStorage.setItem("paragond-token", $("token").value.trim());
+  load();
 };
-document.getElementById("test").onclick = () => {
-  const receipt = { lines: [{ name: "Test", quantity: "1", price: "0.01", vat: "A" }] };
-  const clientId = "page-test-" + Date.now() + "-" + Math.floor(Math.random() * 1e9);
-  call("POST", "/receipts", { client_id: clientId, receipt }).then(refresh, e => show(e.message));
-};
-if (!token()) document.getElementById("login").hidden = false;
-refresh();
-setInterval(refresh, 1000);
+if (!token()) $("login").hidden = false;
+render();
+load();
+listen();
+setInterval(() => { if (!live && token()) load(); }, 3000);
 </script>
 </body>
 </html>

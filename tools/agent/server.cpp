@@ -1,5 +1,6 @@
 #include "server.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
@@ -65,6 +66,10 @@ std::optional<PageRequest> PageAsked(const Request& req, Response& res) {
   }
   return page;
 }
+
+// How long a printer check may wait for the worker: a status reading whose answer is slow, and
+// the feed.
+constexpr std::chrono::seconds kCheckWait{30};
 
 int64_t JobId(const Request& req) {
   return std::stoll(req.matches[1].str());
@@ -270,6 +275,22 @@ void Server::Routes() {
   Post(R"(/jobs/(\d{1,18})/retry)", order(&Journal::Retry, "held can be retried"));
   Post(R"(/jobs/(\d{1,18})/printed)", order(&Journal::MarkPrinted, "held can be marked printed"));
   Post(R"(/jobs/(\d{1,18})/discard)", order(&Journal::Discard, "queued or held can be discarded"));
+
+  // The page's printer check: the status read and a few lines fed, no document. Refused while a
+  // job is at the printer or waits for it; the worker runs it between jobs, never inside one.
+  Post("/printer/check", [this](const Request&, Response& res) {
+    if (worker_.Status().printing || journal_.Next()) {
+      return Fail(res, 409, "a job is at the printer or waits for it: check when it is done");
+    }
+    const std::optional<CheckResult> check = worker_.Check(kCheckWait);
+    if (!check) return Fail(res, 503, "the printer check did not run in time; try again");
+    if (!check->done) return Fail(res, 409, check->error);
+    Reply(res, 200,
+          Json{{"answered", check->answered},
+               {"fed", check->fed},
+               {"error", check->error},
+               {"status", StatusJson(worker_.Status())}});
+  });
 
   http_.Get("/events", [this](const Request& req, Response& res) { streams_.Serve(req, res); });
 

@@ -19,6 +19,9 @@ namespace paragon::agent {
 
 namespace {
 
+// How far a check feeds the paper: enough to see it move, little to waste.
+constexpr int32_t kCheckFeedLines = 3;
+
 // Nobody sits at the agent to answer the library's question when the printer stays silent: it
 // gives up, and the job's settlement asks the printer what happened.
 int PARAGON_CDECL GiveUp() {
@@ -53,6 +56,7 @@ void Worker::Stop() {
     stop_ = true;
   }
   wake_.notify_all();
+  checked_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -67,6 +71,59 @@ void Worker::Wake() {
 StatusReading Worker::Status() {
   std::lock_guard<std::mutex> lock(mutex_);
   return status_;
+}
+
+std::optional<CheckResult> Worker::Check(std::chrono::milliseconds wait) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A check asked for while another one is on its way is answered by that one.
+  const uint64_t ticket = checksDone_ + 1;
+  checkAsked_ = true;
+  woken_ = true;
+  wake_.notify_all();
+  if (!checked_.wait_for(lock, wait, [&] { return checksDone_ >= ticket || stop_; }) ||
+      checksDone_ < ticket) {
+    return std::nullopt;
+  }
+  return lastCheck_;
+}
+
+bool Worker::TakeCheck() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const bool asked = checkAsked_;
+  checkAsked_ = false;
+  return asked;
+}
+
+void Worker::AnswerCheck(const CheckResult& result) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lastCheck_ = result;
+    ++checksDone_;
+  }
+  checked_.notify_all();
+}
+
+CheckResult Worker::RunCheck(ReopeningPort& port) {
+  CheckResult check;
+  check.done = true;
+  check.answered = ReadStatus();
+  lastRead_ = std::chrono::steady_clock::now();
+  if (!check.answered) {
+    port.Lost();
+    check.error = Status().error;
+    return check;
+  }
+  port.Answered();
+  // Lines fed into a receipt left open would print inside it.
+  const std::vector<std::string> conditions = Status().health.conditions;
+  if (std::find(conditions.begin(), conditions.end(), "receipt_open") != conditions.end()) {
+    check.error = "a receipt is open: the paper is not fed";
+    return check;
+  }
+  const ResultCode r = LBFEED(kCheckFeedLines);
+  check.fed = r == PARAGON_OK;
+  if (!check.fed) check.error = tools::DescribeResult(r, GetDeviceError());
+  return check;
 }
 
 bool Worker::Idle(std::chrono::milliseconds wait) {
@@ -94,10 +151,10 @@ void Worker::Record(StatusReading reading) {
   }
 }
 
-bool Worker::ReadStatus() {
+bool Worker::ReadStatus(const std::optional<tools::FiscalStatus>& fiscal) {
   StatusReading reading;
   try {
-    const tools::PrinterState state = tools::ReadState();
+    const tools::PrinterState state = fiscal ? tools::ReadState(*fiscal) : tools::ReadState();
     reading.health = tools::Assess(state);
     reading.printer = tools::StateObject(state);
     PrinterTextsToUtf8(reading.printer);
@@ -113,7 +170,7 @@ void Worker::PublishJob(int64_t id) {
   if (auto job = journal_.Find(id)) events_.Publish("job", JsonText(JobJson(*job)));
 }
 
-JobEnd Worker::RunJob(const Job& job) {
+JobEnd Worker::RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscalAfter) {
   if (!journal_.Claim(job.id)) return {};
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -122,16 +179,16 @@ JobEnd Worker::RunJob(const Job& job) {
   PublishJob(job.id);
   JobEnd end;
   try {
-    end = Execute(job, journal_);
+    end = Execute(job, journal_, fiscalAfter);
   } catch (const JournalError&) {
     throw;
   } catch (const std::exception& e) {
     // Nothing the job holds may end the agent: it waits for an operator with the reason.
     // It may have reached the printer: the snapshot stays for the operator's decision.
     end = {JobState::kHeld, std::string("the agent failed while running it: ") + e.what(), false,
-           true};
+           true, HeldReason::kUnknown};
   }
-  journal_.Finish(job.id, end.state, end.message, end.keepAttempt);
+  journal_.Finish(job.id, end.state, end.message, end.keepAttempt, end.heldReason);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_.printing = false;
@@ -148,6 +205,9 @@ void Worker::Round(ReopeningPort& port) {
       failed.error = why;
       Record(failed);
     }
+    if (TakeCheck()) {
+      AnswerCheck({true, false, false, why.empty() ? "the printer's port is not open yet" : why});
+    }
     Idle(std::max(port.UntilNextAttempt(), std::chrono::milliseconds(20)));
     return;
   }
@@ -161,13 +221,20 @@ void Worker::Round(ReopeningPort& port) {
   }
   // Just opened again, a job left printing comes first: Next() hands it out before any queued
   // one, and its run settles what the printer did with it before anything else is sent.
-  if (auto job = journal_.Next()) {
-    const JobEnd end = RunJob(*job);
+  const std::optional<Job> job = journal_.Next();
+  if (TakeCheck()) {
+    AnswerCheck(job ? CheckResult{false, false, false, "a job is at the printer or waits for it"}
+                    : RunCheck(port));
+    if (!job) return;
+  }
+  if (job) {
+    std::optional<tools::FiscalStatus> fiscalAfter;
+    const JobEnd end = RunJob(*job, &fiscalAfter);
     if (end.printerAway) {
       port.Lost();
       // Answers the printer may still be sending are over before the next request.
       Idle(std::max(line_.statusInterval, kQuietPause));
-    } else if (ReadStatus()) {
+    } else if (ReadStatus(fiscalAfter)) {
       port.Answered();
     } else {
       port.Lost();

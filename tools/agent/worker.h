@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,15 @@ struct StatusReading {
   bool printing = false;  // a job is at the printer
 };
 
+// A check of the printer, between jobs: its status read and a few lines of paper fed. It
+// prints no document and books nothing.
+struct CheckResult {
+  bool done = false;      // false: not run, a job is at the printer or waits for it (see error)
+  bool answered = false;  // the printer answered the status reading
+  bool fed = false;       // the paper moved
+  std::string error;      // why not, in words
+};
+
 class Worker {
  public:
   Worker(Journal& journal, Events& events, PrinterLine line);
@@ -48,16 +58,24 @@ class Worker {
   // A job was queued or released: look at the journal now.
   void Wake();
   StatusReading Status();
+  // Asks for a check and waits for it; nothing when the worker did not come to it within `wait`.
+  // It runs only while no job is queued or at the printer, so it never comes between a job's
+  // frames nor before the settlement of a job left printing.
+  std::optional<CheckResult> Check(std::chrono::milliseconds wait);
 
  private:
   void Run();
   // One turn of the worker: the port opened if it must be, then a job or the status reading.
   void Round(ReopeningPort& port);
   bool Idle(std::chrono::milliseconds wait);  // false once stopped
-  bool ReadStatus();                          // whether the printer answered
+  // Whether the printer answered; with `fiscal` (read just now) only the control bytes are asked.
+  bool ReadStatus(const std::optional<tools::FiscalStatus>& fiscal = {});
   void Record(StatusReading reading);         // the new reading, published when it changed
-  JobEnd RunJob(const Job& job);
+  JobEnd RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscalAfter);
   void PublishJob(int64_t id);
+  bool TakeCheck();  // whether a check was asked for; it is then the worker's to answer
+  void AnswerCheck(const CheckResult& result);
+  CheckResult RunCheck(ReopeningPort& port);
 
   Journal& journal_;
   Events& events_;
@@ -68,6 +86,10 @@ class Worker {
   bool woken_ = false;
   bool stop_ = false;
   StatusReading status_;
+  bool checkAsked_ = false;
+  uint64_t checksDone_ = 0;
+  CheckResult lastCheck_;
+  std::condition_variable checked_;
   std::chrono::steady_clock::time_point lastRead_{};
 };
 

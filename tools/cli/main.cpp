@@ -9,10 +9,12 @@
 
 #include "commands.h"
 #include "exit_status.h"
+#include "fast_replies.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
   using namespace paragon::cli;
+  paragon::tools::StartWithFastReplies(argv);
   CLI::App app{"paragon: drive a fiscal receipt printer on a serial line", "paragon"};
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText());

@@ -43,8 +43,10 @@ std::string ReadPrinterClock() {
   return text;
 }
 
-Json ReadReceiptResult(const FiscalStatus& before, const Receipt& receipt) {
+Json ReadReceiptResult(const FiscalStatus& before, const Receipt& receipt,
+                       std::optional<FiscalStatus>* read) {
   const FiscalStatus after = ReadFiscalStatus();
+  if (read) *read = after;
   const std::string printedAt = ReadPrinterClock();
   const std::vector<int64_t> was = Totals(before), is = Totals(after);
   Json byLetter = Json::object();

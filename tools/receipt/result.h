@@ -8,6 +8,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "receipt.h"
@@ -22,8 +23,10 @@ std::string ReadPrinterClock();
 // `before` was read just before the receipt began; reads the status and the clock now. The
 // number is the printer's last receipt, the totals are what the printer booked by letter (the
 // growth of its day's totals), the change is the cash handed over beyond what was due in cash.
-// Throws Failure when the printer cannot be read.
-nlohmann::ordered_json ReadReceiptResult(const FiscalStatus& before, const Receipt& receipt);
+// Throws Failure when the printer cannot be read. `read`, when given, gets the status read now,
+// also when the clock then cannot be read.
+nlohmann::ordered_json ReadReceiptResult(const FiscalStatus& before, const Receipt& receipt,
+                                         std::optional<FiscalStatus>* read = nullptr);
 
 // `before` was read just before the report: the day it closed.
 nlohmann::ordered_json ReadDailyReportResult(const FiscalStatus& before);

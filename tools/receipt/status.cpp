@@ -148,6 +148,12 @@ FiscalStatus ReadFiscalStatus() {
 }
 
 PrinterState ReadState() {
+  PrinterState state = ReadState(FiscalStatus{});
+  state.fiscal = ReadFiscalStatus();
+  return state;
+}
+
+PrinterState ReadState(const FiscalStatus& fiscal) {
   PrinterState state;
   CashRegisterStatus cr;
   Check(GetStatus_CashRegister(&cr), "cash-register status");
@@ -160,7 +166,7 @@ PrinterState ReadState() {
   state.printer[kDleBit2] = pr.Bit2;
   state.printer[kDleBit1] = pr.Bit1;
   state.printer[kDleBit0] = pr.Bit0;
-  state.fiscal = ReadFiscalStatus();
+  state.fiscal = fiscal;
   return state;
 }
 

@@ -53,6 +53,8 @@ nlohmann::ordered_json HealthObject(const Health& health);  // {"ready":..., "co
 
 // Throws Failure when a query fails.
 PrinterState ReadState();
+// The same with the fiscal status read just before: only the control bytes are asked.
+PrinterState ReadState(const FiscalStatus& fiscal);
 FiscalStatus ReadFiscalStatus();
 
 // Calls f(variant, k) with the layout of the older fiscal status reply that k names: k rates
