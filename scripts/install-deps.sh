@@ -14,15 +14,15 @@
 #   install-deps.sh --package  the Debian package's build (cpack) and scripts/check-package.sh
 set -euo pipefail
 
-# The library and the tools (the agent's HTTP, journal and JSON, the tool's options, the
+# The library and the tools (the agent's HTTP, journal, JSON and MQTT, the tool's options, the
 # reference pages made by Python).
 demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libcpp-httplib-dev
-      libsqlite3-dev)
+      libsqlite3-dev libmosquitto-dev)
 # Their tests: GoogleTest, the export table (binutils), the man pages, the units' check, and the
 # Python package's (built with setuptools, installed with pip into a venv, tested with pytest and
-# mypy).
+# mypy), the agent's broker link (mosquitto, its passwd tool and its clients).
 linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-pytest mypy
-       python3-setuptools python3-venv python3-pip python3-wheel)
+       python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients)
 package=("${demo[@]}" help2man dpkg-dev debootstrap)
 everything=("${linux[@]}" chromium clang libclang-rt-14-dev valgrind libbenchmark-dev
             googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)

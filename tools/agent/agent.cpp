@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "journal.h"
@@ -24,7 +25,8 @@ int RunAgent(AgentOptions o) {
   Retention retention(journal, o.keepDays);
   Events events;
   Worker worker(journal, events, o.line);
-  Server server(o.server, journal, worker, events);
+  Submissions submissions(journal, worker, events);
+  Server server(o.server, journal, worker, events, submissions);
   const int port = server.Bind();
   if (port < 0) {
     std::fprintf(stderr, "paragond: cannot listen on %s:%d\n", o.server.bind.c_str(),
@@ -33,6 +35,12 @@ int RunAgent(AgentOptions o) {
   }
   const std::string pairing =
       WritePairingPage(o.stateDir, o.name, PageAddress(o.server.bind, port), o.server.token);
+  std::optional<MqttLink> link;
+  if (!o.mqtt.host.empty()) {
+    o.mqtt.maxBody = o.server.maxBody;
+    link.emplace(o.mqtt, submissions, events, worker);
+    link->Start();
+  }
   worker.Start();
   std::thread stopper([&] {
     int signal = 0;
@@ -49,6 +57,7 @@ int RunAgent(AgentOptions o) {
     std::fprintf(stderr, "paragond: cannot start xdg-open to open the status page\n");
   }
   server.Serve();
+  if (link) link->Stop();
   worker.Stop();
   // The server may also have stopped on its own; the stopper waits for a signal in any case.
   pthread_kill(stopper.native_handle(), SIGTERM);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "mqtt_link.h"
 #include "server.h"
 #include "worker.h"
 
@@ -15,6 +16,7 @@ struct AgentOptions {
   PrinterLine line;
   ServerOptions server;
   bool openPage = false;  // open the status page, paired, in the user's browser at the start
+  MqttOptions mqtt;  // without a host, no link
 };
 
 // Runs until SIGINT or SIGTERM; the exit status.

@@ -71,6 +71,19 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
                                    "--bind",      bind,
                                    "--state-dir", stateDir,
                                    "--keep-days", std::to_string(keepDays)};
+  // The broker link: "mqtt" for all, each printer's own "mqtt" (its user and password file)
+  // over it; the printer's name names its topics.
+  nlohmann::json mqtt = all.value("mqtt", nlohmann::json::object());
+  mqtt.update(p.value("mqtt", nlohmann::json::object()));
+  if (mqtt.contains("host")) {
+    args.insert(args.end(), {"--mqtt-host", mqtt.at("host").get<std::string>(), "--mqtt-port",
+                             std::to_string(mqtt.value("port", 1883))});
+    for (const auto& [key, option] : {std::pair{"site", "--mqtt-site"}, {"user", "--mqtt-user"},
+                                      {"password_file", "--mqtt-password-file"},
+                                      {"cafile", "--mqtt-cafile"}}) {
+      if (mqtt.contains(key)) args.insert(args.end(), {option, mqtt.at(key).get<std::string>()});
+    }
+  }
   for (const auto& origin : all.value("allow_origins", nlohmann::json::array())) {
     args.push_back("--allow-origin");
     args.push_back(origin.get<std::string>());

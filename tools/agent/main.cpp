@@ -44,6 +44,18 @@ int main(int argc, char** argv) {
   app.add_option("--status-interval-ms", intervalMs, "how often the idle printer is read")
       ->capture_default_str()
       ->check(CLI::Range(50, 600000));
+  app.add_option("--mqtt-host", o.mqtt.host, "an MQTT broker to take jobs from (see the README)");
+  app.add_option("--mqtt-port", o.mqtt.port, "the broker's port")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--mqtt-site", o.mqtt.site, "the site's name in the broker's topics");
+  app.add_option("--mqtt-printer", o.mqtt.printer,
+                 "the printer's name in the broker's topics (default: --name)");
+  app.add_option("--mqtt-user", o.mqtt.user, "the user name at the broker");
+  app.add_option("--mqtt-password-file", o.mqtt.passwordFile,
+                 "a file whose first line is the password at the broker");
+  app.add_option("--mqtt-cafile", o.mqtt.caFile,
+                 "TLS to the broker, its certificate checked against this CA file");
   app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
   app.add_flag("--open", o.openPage,
                "open the status page, paired with this agent, in the browser at the start");
@@ -62,6 +74,13 @@ int main(int argc, char** argv) {
     if (o.line.port.empty()) {
       std::fprintf(stderr, "paragond: --port is required\n%s", app.help().c_str());
       return 2;
+    }
+    if (!o.mqtt.host.empty()) {
+      if (o.mqtt.printer.empty()) o.mqtt.printer = o.name;
+      if (std::string why = CheckMqttOptions(o.mqtt); !why.empty()) {
+        std::fprintf(stderr, "paragond: %s\n", why.c_str());
+        return 2;
+      }
     }
     return RunAgent(o);
   } catch (const std::exception& e) {

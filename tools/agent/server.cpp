@@ -4,12 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "check.h"
-#include "decimal.h"
 #include "job_json.h"
 #include "page.h"
-#include "printer_text.h"
-#include "receipt.h"
 #include "security.h"
 #include "status_json.h"
 
@@ -28,51 +24,6 @@ void Reply(Response& res, int status, const Json& body) {
 
 void Fail(Response& res, int status, const std::string& message) {
   Reply(res, status, Json{{"error", message}});
-}
-
-// The request's JSON object, or nothing with the answer already given.
-std::optional<nlohmann::json> BodyObject(const Request& req, Response& res) {
-  if (const size_t bad = tools::FirstInvalidUtf8(req.body); bad != std::string::npos) {
-    Fail(res, 400, "the body is not UTF-8 (byte " + std::to_string(bad) + ")");
-    return std::nullopt;
-  }
-  nlohmann::json body;
-  try {
-    body = nlohmann::json::parse(req.body);
-  } catch (const nlohmann::json::parse_error& e) {
-    Fail(res, 400, std::string("malformed JSON: ") + e.what());
-    return std::nullopt;
-  }
-  if (!body.is_object()) {
-    Fail(res, 400, "the body must be a JSON object");
-    return std::nullopt;
-  }
-  return body;
-}
-
-// A client's id for its job: the same id again is the same job.
-std::optional<std::string> ClientId(const nlohmann::json& body, Response& res) {
-  auto it = body.find("client_id");
-  if (it == body.end() || !it->is_string() || it->get<std::string>().empty() ||
-      it->get<std::string>().size() > 200) {
-    Fail(res, 400, "\"client_id\": a string of 1 to 200 characters is required");
-    return std::nullopt;
-  }
-  const std::string id = it->get<std::string>();
-  for (char c : id) {
-    if (uint8_t(c) < 0x20 || c == 0x7F) {
-      Fail(res, 400, "\"client_id\": no control characters");
-      return std::nullopt;
-    }
-  }
-  return id;
-}
-
-// The same client id again is the same job only for the same request; compared as JSON values,
-// so the order of the keys and the spelling of the JSON do not matter.
-bool SameRequest(const Job& job, const std::string& kind, const Json& request) {
-  return job.kind == kind &&
-         nlohmann::json::parse(job.body) == nlohmann::json::parse(request.dump());
 }
 
 struct PageRequest {
@@ -126,11 +77,13 @@ int64_t JobId(const Request& req) {
 
 }  // namespace
 
-Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& events)
+Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& events,
+               Submissions& submissions)
     : options_(std::move(options)),
       journal_(journal),
       worker_(worker),
       events_(events),
+      submissions_(submissions),
       streams_(events, [this] { return CurrentState(); }) {
   http_.set_payload_max_length(options_.maxBody);
   http_.set_logger([](const Request& req, const Response& res) {
@@ -283,76 +236,16 @@ void Server::Routes() {
     Reply(res, health.ready ? 200 : 503, tools::HealthObject(health));
   });
 
-  const auto submit =
-      [this](const std::string& kind, const Request& req, Response& res,
-             const std::function<std::optional<Json>(const nlohmann::json&)>& request) {
-        auto body = BodyObject(req, res);
-        if (!body) return;
-        auto clientId = ClientId(*body, res);
-        if (!clientId) return;
-        std::optional<Json> stored;
-        try {
-          stored = request(*body);
-        } catch (const std::exception& e) {
-          Fail(res, 400, e.what());
-          return;
-        }
-        if (!stored) return;
-        bool created = false;
-        const Job job = journal_.Add(*clientId, kind, stored->dump(), &created);
-        if (!created && !SameRequest(job, kind, *stored)) {
-          return Reply(
-              res, 409,
-              Json{{"error", "this client_id names another request: job " + std::to_string(job.id)},
-                   {"job", JobJson(job)}});
-        }
-        if (created) {
-          events_.Publish("job", JsonText(JobJson(job)));
-          worker_.Wake();
-        }
-        Reply(res, created ? 201 : 200, JobJson(job));
-      };
-
-  Post("/receipts", [this, submit](const Request& req, Response& res) {
-    submit("receipt", req, res, [this](const nlohmann::json& body) -> std::optional<Json> {
-      auto it = body.find("receipt");
-      if (it == body.end()) throw tools::ReceiptError("\"receipt\" is missing");
-      // Refused here, before it is queued, as far as the last reading of the printer tells; the
-      // worker checks the rates again before the receipt opens.
-      const tools::Receipt receipt = tools::ParseReceipt(it->dump());
-      const StatusReading status = worker_.Status();
-      if (status.ok && status.printer.contains("fiscal")) {
-        if (auto facts = tools::FactsFromStatus(status.printer["fiscal"])) {
-          tools::CheckAgainstPrinter(receipt, *facts);
-        }
-      }
-      return Json{{"receipt", Json::parse(it->dump())}};
-    });
-  });
-  Post("/reports/daily", [submit](const Request& req, Response& res) {
-    submit("daily_report", req, res,
-           [](const nlohmann::json&) -> std::optional<Json> { return Json::object(); });
-  });
-  for (const char* direction : {"in", "out"}) {
-    Post(std::string("/cash/") + direction, [submit, direction](const Request& req, Response& res) {
-      submit(std::string("cash_") + direction, req, res,
-             [](const nlohmann::json& body) -> std::optional<Json> {
-               auto it = body.find("amount");
-               std::optional<int64_t> amount;
-               if (it != body.end() && it->is_string()) {
-                 amount = tools::ParseDecimal(it->get<std::string>(), 2);
-               }
-               if (!amount || *amount == 0) {
-                 throw tools::ReceiptError(
-                     "\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
-               }
-               if (*amount > tools::kMaxAmount) {
-                 throw tools::ReceiptError("\"amount\": at most 9999999.99");
-               }
-               return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
-             });
-    });
-  }
+  const auto submit = [this](const std::string& kind) {
+    return [this, kind](const Request& req, Response& res) {
+      const Answer answer = submissions_.Submit(kind, req.body);
+      Reply(res, answer.status, answer.body);
+    };
+  };
+  Post("/receipts", submit("receipt"));
+  Post("/reports/daily", submit("daily_report"));
+  Post("/cash/in", submit("cash_in"));
+  Post("/cash/out", submit("cash_out"));
 
   http_.Get("/jobs", [this](const Request& req, Response& res) {
     const auto page = PageAsked(req, res);

@@ -12,6 +12,7 @@
 #include "event_stream.h"
 #include "events.h"
 #include "journal.h"
+#include "submissions.h"
 #include "worker.h"
 
 namespace paragon::agent {
@@ -26,7 +27,8 @@ struct ServerOptions {
 
 class Server {
  public:
-  Server(ServerOptions options, Journal& journal, Worker& worker, Events& events);
+  Server(ServerOptions options, Journal& journal, Worker& worker, Events& events,
+         Submissions& submissions);
   // The port bound, or -1 (the reason on standard error).
   int Bind();
   void Serve();  // until Stop
@@ -45,6 +47,7 @@ class Server {
   Journal& journal_;
   Worker& worker_;
   Events& events_;
+  Submissions& submissions_;
   HttpServer http_;
   EventStreams streams_;
 };

@@ -1,0 +1,277 @@
+"""paragond's link to an MQTT broker: mosquitto on 127.0.0.1 with its own users, ACL and
+persistence, a back office publishing jobs with paho, and receipts counted on the virtual
+printer's paper roll."""
+
+import json
+import os
+import signal
+import socket
+import subprocess
+import tempfile
+import unittest
+
+from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, fiscal_receipts, read_line,
+                           receipt, wait_for)
+from processes import end_process_group
+from virtual_printer import VirtualPrinter
+
+PREFIX = "paragon/shop1/till1/"
+OFFICE = ("office", "office-secret")
+AGENT_USER = ("shop1-till1", "till-secret")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Broker:
+    """mosquitto on a free port of 127.0.0.1: the office may do anything, the agent read its own
+    jobs and write its own topics; sessions and retained messages persist across a restart."""
+
+    def __init__(self):
+        self._dir = tempfile.TemporaryDirectory()
+        self.dir = self._dir.name
+        self.port = free_port()
+        passwords = os.path.join(self.dir, "passwords")
+        for user, password in (OFFICE, AGENT_USER):
+            subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == OFFICE[0] else []) +
+                           [passwords, user, password], check=True, capture_output=True)
+        with open(os.path.join(self.dir, "acl"), "w") as f:
+            f.write("user office\ntopic readwrite paragon/#\n\n"
+                    "user shop1-till1\n"
+                    "topic read %sjobs\n" % PREFIX +
+                    "".join("topic write %s%s\n" % (PREFIX, t)
+                            for t in ("results/#", "status", "online")))
+        self.config = os.path.join(self.dir, "mosquitto.conf")
+        with open(self.config, "w") as f:
+            f.write("listener %d 127.0.0.1\nallow_anonymous false\npassword_file %s\n"
+                    "acl_file %s/acl\npersistence true\npersistence_location %s/\n"
+                    "log_dest stderr\nuser %s\n"
+                    % (self.port, passwords, self.dir, self.dir,
+                       "root" if os.getuid() == 0 else os.environ.get("USER", "nobody")))
+        self.start()
+
+    def start(self):
+        self._log = open(os.path.join(self.dir, "broker.log"), "ab")
+        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=self._log,
+                                        stderr=self._log, start_new_session=True)
+        wait_for("the broker to listen", self._listening)
+
+    def _listening(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
+            return True
+        except OSError:
+            return False
+
+    def stop(self):
+        """A clean stop: the broker writes its sessions and retained messages down."""
+        end_process_group(self.process, signal.SIGTERM)
+        self._log.close()
+
+    def password_file(self, password=AGENT_USER[1]):
+        path = os.path.join(self.dir, "agent-password")
+        with open(path, "w") as f:
+            f.write(password + "\n")
+        return path
+
+    def agent_options(self, password=AGENT_USER[1]):
+        password_file = self.password_file(password)
+        return ("--name", "till1", "--mqtt-host", "127.0.0.1", "--mqtt-port", str(self.port),
+                "--mqtt-site", "shop1", "--mqtt-user", AGENT_USER[0],
+                "--mqtt-password-file", password_file)
+
+    def close(self):
+        self.stop()
+        self._dir.cleanup()
+
+
+class Office:
+    """The back office, through mosquitto's own clients: publishes jobs, and keeps every message
+    under the printer's topics."""
+
+    def __init__(self, broker):
+        self._login = ["-h", "127.0.0.1", "-p", str(broker.port), "-u", OFFICE[0],
+                       "-P", OFFICE[1]]
+        self._path = os.path.join(broker.dir, "office-%d.jsonl" % broker.process.pid)
+        self._out = open(self._path, "wb")
+        self._subscriber = subprocess.Popen(
+            # A persistent session: what is published while it is away comes when it returns.
+            ["mosquitto_sub", *self._login, "-c", "-i", "office", "-q", "1", "-t", PREFIX + "#",
+             "-F", "%j"],
+            stdout=self._out, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def publish(self, payload, topic=PREFIX + "jobs"):
+        """Returns once the broker has taken it (QoS 1)."""
+        text = payload if isinstance(payload, str) else json.dumps(payload)
+        subprocess.run(["mosquitto_pub", *self._login, "-q", "1", "-t", topic, "-s"],
+                       input=text.encode(), check=True, timeout=DEADLINE)
+
+    def received(self, topic, condition=lambda payload: True):
+        with open(self._path, errors="replace") as f:
+            messages = [json.loads(line) for line in f if line.endswith("\n")]
+        return [m["payload"] for m in messages if m["topic"] == topic and condition(m["payload"])]
+
+    def wait_for(self, topic, condition=lambda payload: True, count=1):
+        """The last of the first `count` messages on the topic that meet the condition."""
+        return wait_for("a message on " + topic,
+                        lambda: (lambda found: found[count - 1] if len(found) >= count else None)(
+                            self.received(topic, condition)))
+
+    def result(self, client_id, state, count=1):
+        """Waits for the job's change to the state on its results topic."""
+        return json.loads(self.wait_for(PREFIX + "results/" + client_id,
+                                        lambda p: json.loads(p).get("state") == state, count))
+
+    def online(self, value, count=1):
+        return self.wait_for(PREFIX + "online", lambda p: p == value, count)
+
+    def close(self):
+        end_process_group(self._subscriber, signal.SIGTERM)
+        self._out.close()
+
+
+def agent_log(setup):
+    with open(os.path.join(setup.state_dir, "agent.log"), errors="replace") as f:
+        return f.read()
+
+
+def sale(client_id, *names):
+    return {"kind": "receipt", "client_id": client_id, "receipt": receipt(*names)}
+
+
+class MqttTest(unittest.TestCase):
+    def setUp(self):
+        self.broker = Broker()
+        self.addCleanup(self.broker.close)
+        self.office = Office(self.broker)
+        self.addCleanup(lambda: self.office.close())  # the one at the end
+
+    def agent(self, **options):
+        setup = AgentOnPrinter(agent_options=self.broker.agent_options(**options))
+        self.addCleanup(setup.__exit__, None, None, None)
+        return setup
+
+    def names(self, setup):
+        return [names[0] for names in fiscal_receipts(setup.printer.paper())]
+
+    def test_a_job_published_while_the_agent_is_away_prints_once_when_it_returns(self):
+        setup = self.agent()
+        self.office.online("true")
+        self.assertEqual(setup.agent.stop(), 0)
+        self.office.online("false")
+        self.office.publish(sale("away-1", "Chleb"))
+        setup.restart()
+        self.office.result("away-1", "printed")
+        self.assertEqual(self.names(setup), ["Chleb"])
+        status = json.loads(self.office.wait_for(PREFIX + "status"))
+        self.assertIn("ready", status)
+
+    def test_the_same_job_twice_prints_once_and_another_request_under_its_id_conflicts(self):
+        setup = self.agent()
+        self.office.online("true")
+        self.office.publish(sale("twice", "Chleb"))
+        self.office.publish(sale("twice", "Chleb"))
+        first = self.office.result("twice", "printed")
+        self.office.publish(sale("twice", "Chleb"))  # again once printed: still that job
+        again = self.office.result("twice", "printed", count=2)
+        self.assertEqual(again["id"], first["id"])
+        self.office.publish(sale("twice", "Bułka"))
+        conflict = json.loads(self.office.wait_for(PREFIX + "results/twice",
+                                                   lambda p: "error" in json.loads(p)))
+        self.assertIn("another request", conflict["error"])
+        self.assertEqual(conflict["job"]["id"], first["id"])
+        # A refused request with a client id is told on its topic, a '/' in the id escaped.
+        self.office.publish({"kind": "cash_in", "client_id": "till/9", "amount": "0"})
+        refused = json.loads(self.office.wait_for(PREFIX + "results/till%2F9"))
+        self.assertIn("amount", refused["error"])
+        # Nothing from the broker is trusted further than over HTTP: malformed and oversized
+        # jobs, an unknown kind, are refused, and the agent goes on.
+        self.office.publish("{not json")
+        self.office.publish({"kind": "refund", "client_id": "odd"})
+        self.office.publish(sale("huge", "x" * 70000))
+        self.assertIn("kind", json.loads(self.office.wait_for(PREFIX + "results/odd"))["error"])
+        self.office.publish(sale("after", "Mleko"))
+        self.office.result("after", "printed")
+        self.assertEqual(self.names(setup), ["Chleb", "Mleko"])
+        self.assertEqual(self.office.received(PREFIX + "results/huge"), [])
+
+    def test_another_printers_jobs_are_never_taken(self):
+        setup = self.agent()
+        self.office.online("true")
+        self.office.publish(sale("other", "Obcy"), topic="paragon/shop1/till2/jobs")
+        self.office.publish(sale("other", "Obcy"), topic="paragon/shop2/till1/jobs")
+        self.office.publish(sale("own", "Swój"))
+        self.office.result("own", "printed")
+        self.assertEqual(self.names(setup), ["Swój"])
+        self.assertEqual(len(setup.agent.request("GET", "/jobs")[1]["jobs"]), 1)
+
+    def test_a_wrong_password_is_refused_and_nothing_prints(self):
+        setup = self.agent(password="wrong")
+        wait_for("the agent to say it was refused",
+                 lambda: "refused the connection: Connection Refused: not authorised"
+                 in agent_log(setup))
+        self.office.publish(sale("refused", "Chleb"))
+        self.assertNotIn("wrong", agent_log(setup))  # no password in the log
+        self.assertEqual(setup.agent.request("GET", "/jobs")[1]["jobs"], [])
+        self.assertEqual(self.names(setup), [])
+        self.assertEqual(self.office.received(PREFIX + "online", lambda p: p == "true"), [])
+
+    def test_online_turns_false_when_the_agent_is_killed(self):
+        setup = self.agent()
+        self.office.online("true")
+        setup.agent.kill()
+        self.office.online("false")
+        setup.restart()  # online again, and for the clean-up's clean stop
+        self.office.online("true", count=2)
+
+    def test_jobs_around_a_broker_restart_print_once_each(self):
+        setup = self.agent()
+        self.office.online("true")
+        before = ["before-%d" % n for n in range(3)]
+        for name in before:
+            self.office.publish(sale(name, name))
+        self.office.close()
+        self.broker.stop()
+        # A job over HTTP while the broker is away: its changes reach its topic on the return.
+        away = setup.agent.submit("while-away", receipt("while-away"))
+        setup.agent.wait_for_state(away["id"], "printed")
+        self.broker.start()
+        self.office = Office(self.broker)
+        wait_for("the agent to connect again",
+                 lambda: agent_log(setup).count("connected to the broker") >= 2)
+        self.office.result("while-away", "printed")
+        after = ["after-%d" % n for n in range(2)]
+        for name in after:
+            self.office.publish(sale(name, name))
+        self.office.result(after[-1], "printed")
+        wait_for("every job printed", lambda: len(self.names(setup)) >= 6)
+        self.assertEqual(sorted(self.names(setup)), sorted(before + ["while-away"] + after))
+
+    def test_a_configuration_file_links_its_printers_with_their_own_users(self):
+        with tempfile.TemporaryDirectory() as scratch, VirtualPrinter(VPRINTER) as printer:
+            config = os.path.join(scratch, "printers.json")
+            with open(config, "w") as f:
+                json.dump({"state_dir": os.path.join(scratch, "state"),
+                           "mqtt": {"host": "127.0.0.1", "port": self.broker.port, "site": "shop1"},
+                           "printers": [{"name": "till1", "port": printer.port,
+                                         "mqtt": {"user": AGENT_USER[0],
+                                                  "password_file": self.broker.password_file()}}]},
+                          f)
+            supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL, start_new_session=True)
+            try:
+                read_line(supervisor)
+                self.office.online("true")
+                self.office.publish(sale("configured", "Chleb"))
+                self.office.result("configured", "printed")
+                self.assertEqual(fiscal_receipts(printer.paper()), [["Chleb"]])
+            finally:
+                end_process_group(supervisor, signal.SIGTERM)
+                supervisor.stdout.close()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
