@@ -387,6 +387,16 @@ class SecurityTest(unittest.TestCase):
             self.assertNotEqual(refused.returncode, 0)
             self.assertIn("readable by others", refused.stderr)
 
+    def test_a_stop_asked_as_soon_as_it_listens_ends_it(self):
+        # The stop may come before the HTTP loop has begun (a service manager, a test): it must
+        # not be lost. Several starts, as the moment is a narrow one.
+        with AgentOnPrinter() as setup:
+            setup.agent.stop()
+            for _ in range(10):
+                setup.restart()
+                self.assertEqual(setup.agent.stop(), 0)
+            setup.restart()
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

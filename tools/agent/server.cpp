@@ -170,12 +170,31 @@ int Server::Bind() {
 }
 
 void Server::Serve() {
+  {
+    std::lock_guard<std::mutex> lock(stopMutex_);
+    if (stopAsked_) return;
+    serving_ = true;
+  }
   http_.listen_after_bind();
+  std::lock_guard<std::mutex> lock(stopMutex_);
+  serving_ = false;
+  served_.notify_all();
 }
 
 void Server::Stop() {
   events_.Close();
-  http_.stop();
+  std::unique_lock<std::mutex> lock(stopMutex_);
+  stopAsked_ = true;
+  // The HTTP library's stop does nothing before its loop has begun, and a stop asked at once
+  // after the start would be lost: asked once the loop runs, until Serve has returned.
+  bool told = false;
+  while (serving_) {
+    if (!told && http_.is_running()) {
+      http_.stop();
+      told = true;
+    }
+    served_.wait_for(lock, std::chrono::milliseconds(10));
+  }
 }
 
 void Server::Post(const std::string& pattern, httplib::Server::Handler handler) {

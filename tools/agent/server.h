@@ -4,7 +4,9 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,10 @@ class Server {
   Submissions& submissions_;
   HttpServer http_;
   EventStreams streams_;
+  std::mutex stopMutex_;
+  std::condition_variable served_;
+  bool stopAsked_ = false;
+  bool serving_ = false;
 };
 
 }  // namespace paragon::agent
