@@ -235,10 +235,28 @@ class StatusPageTest(unittest.TestCase):
             page.click('#jobs button[data-action="retry"]')
             page.answer(yes=False)
             self.assertEqual(setup.agent.job(job["id"])["state"], "held")
+            # The retry's answer (the job queued) is held back until the events have told the
+            # page of the receipt printed: the late answer must not take the page back.
+            page.js("""(() => {
+                const send = window.fetch, take = window.keep;
+                window.answerHeld = new Promise(resolve => { window.releaseAnswer = resolve; });
+                window.fetch = async (path, init) => {
+                    const answer = await send(path, init);
+                    if (init && init.method === "POST") await window.answerHeld;
+                    return answer;
+                };
+                window.keep = job => {
+                    if (job.id === %d && job.state === "queued") window.lateAnswerTaken = true;
+                    return take(job);
+                };
+            })()""" % job["id"])
             page.click('#jobs button[data-action="retry"]')
             page.answer(yes=True)
             wait_for("the retried receipt to show as printed",
                      lambda: (page.row(job["id"]) or [0])[0] == "printed")
+            page.js("window.releaseAnswer()")
+            wait_for("the retry's late answer", lambda: page.js("window.lateAnswerTaken === true"))
+            self.assertEqual(page.row(job["id"])[0], "printed")
             self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Kawa"]])
             page.wait_for_state("Gotowa")
             number = setup.agent.job(job["id"])["result"]["receipt_number"]

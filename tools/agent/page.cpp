@@ -457,7 +457,15 @@ function render() {
 }
 
 // A job as it changed; the page keeps the held ones and the newest others.
+// A job as the agent told it: an answer that comes later but tells of an earlier moment (a
+// retry's answer after the events of its printing) never replaces what is newer.
+const STAGE = { queued: 0, printing: 1 };
+function newer(job, known) {
+  if (!known || job.updated > known.updated) return true;
+  return job.updated === known.updated && (STAGE[job.state] ?? 2) >= (STAGE[known.state] ?? 2);
+}
 function keep(job) {
+  if (!newer(job, jobs.get(job.id))) return;
   jobs.set(job.id, job);
   const others = [...jobs.values()].filter(j => j.state !== "held").sort((a, b) => b.id - a.id);
   for (const old of others.slice(RECENT)) jobs.delete(old.id);
@@ -471,8 +479,12 @@ async function load() {
       call("GET", "/status"), call("GET", "/jobs?limit=" + RECENT),
       call("GET", "/jobs?state=held&limit=100")]);
     status = reading;
+    const known = new Map(jobs);
     jobs.clear();
-    for (const job of [...recent.jobs, ...held.jobs]) keep(job);
+    for (const job of [...recent.jobs, ...held.jobs]) {
+      const before = known.get(job.id);
+      keep(newer(job, before) ? job : before);
+    }
     $("login").hidden = true;
     showError(null);
   } catch (e) {
