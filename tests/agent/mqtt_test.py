@@ -110,8 +110,13 @@ class Office:
                        input=text.encode(), check=True, timeout=DEADLINE)
 
     def received(self, topic, condition=lambda payload: True):
+        messages = []
         with open(self._path, errors="replace") as f:
-            messages = [json.loads(line) for line in f if line.endswith("\n")]
+            for line in f:
+                try:
+                    messages.append(json.loads(line))
+                except ValueError:
+                    pass  # a long message the subscriber is still writing
         return [m["payload"] for m in messages if m["topic"] == topic and condition(m["payload"])]
 
     def wait_for(self, topic, condition=lambda payload: True, count=1):
