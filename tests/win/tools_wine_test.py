@@ -31,33 +31,26 @@ def link(port):
 
 
 def put_on_port(terminal, port):
-    """Points the COM port at the terminal. The prefix's registry names one stable link for each
-    port (Wine rebuilds its device links from there), and that link is pointed anew for each
-    printer."""
-    fresh = link(port) + ".new"
-    if os.path.lexists(fresh):
-        os.unlink(fresh)
-    os.symlink(terminal, fresh)
-    os.replace(fresh, link(port))
+    """Points the COM port at the terminal: through a stable link per port, which the prefix's
+    registry names (Wine rebuilds its device links from there when a session starts), and the
+    device link made again here, as a session may have begun without it."""
+    for path, target in [(link(port), terminal),
+                         (os.path.join(PREFIX, "dosdevices", port.lower()), link(port))]:
+        fresh = path + ".new"
+        if os.path.lexists(fresh):
+            os.unlink(fresh)
+        os.symlink(target, fresh)
+        os.replace(fresh, path)
     return port
 
 
-def setUpModule():
+def prepare_ports():
+    # Every run: values added in a session whose server did not live to save them are gone.
     os.makedirs(LINKS, exist_ok=True)
-    registry = os.path.join(PREFIX, "system.reg")
     for port in AGENT_PORTS + [TOOL_PORT]:
-        known = False
-        if os.path.exists(registry):
-            with open(registry, errors="replace") as f:
-                known = '"%s"="%s"' % (port, link(port)) in f.read()
-        if not known:
-            subprocess.run([*WINE_RUN, "reg", "add", r"HKLM\Software\Wine\Ports", "/v", port,
-                            "/d", link(port), "/f"], check=True, stdout=subprocess.DEVNULL,
-                           timeout=DEADLINE)
-        device = os.path.join(PREFIX, "dosdevices", port.lower())
-        if os.path.lexists(device):
-            os.unlink(device)
-        os.symlink(link(port), device)
+        subprocess.run([*WINE_RUN, "reg", "add", r"HKLM\Software\Wine\Ports", "/v", port,
+                        "/d", link(port), "/f"], check=True, stdout=subprocess.DEVNULL,
+                       timeout=DEADLINE)
 
 
 class WineLaunch(agent_fixture.Launch):
@@ -135,6 +128,8 @@ CHOSEN = [
 
 
 def load_tests(loader, tests, pattern):
+    # Before any test: most come from other modules, whose set-up this module's is not.
+    prepare_ports()
     return unittest.TestSuite(case(name) for case, name in CHOSEN)
 
 
