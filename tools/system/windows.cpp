@@ -3,12 +3,10 @@
 // After windows.h, which they need.
 #include <aclapi.h>
 #include <bcrypt.h>
-#include <io.h>
 #include <sddl.h>
 #include <shellapi.h>
 
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <thread>
 
