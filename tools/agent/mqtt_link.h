@@ -13,6 +13,7 @@
 
 #include <mosquitto.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -21,28 +22,21 @@
 #include <string>
 #include <thread>
 
+#include "broker.h"
 #include "events.h"
 #include "submissions.h"
 #include "worker.h"
 
 namespace paragon::agent {
 
-struct MqttOptions {
-  std::string host;  // empty: no link
-  int port = 1883;
+// The broker (no host: no link), and the names in the agent's topics.
+struct MqttOptions : mqtt::BrokerOptions {
   std::string site, printer;  // both checked as printer names are
-  std::string user;
-  std::string passwordFile;  // its first line is the password
-  std::string caFile;        // given: TLS, the broker's certificate checked against it
   size_t maxBody = 64 * 1024;
 };
 
 // Empty, or why the options cannot make a link.
 std::string CheckMqttOptions(const MqttOptions& options);
-
-// The topic a job's changes go to: its client id with '%', '/', '+' and '#' written as %XX,
-// so that an id names one topic level and no wildcard.
-std::string ResultTopic(const std::string& prefix, const std::string& clientId);
 
 class MqttLink {
  public:
@@ -62,6 +56,7 @@ class MqttLink {
   static void OnDisconnect(mosquitto*, void* self, int code);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnLog(mosquitto*, void* self, int level, const char* text);
   void Take(const std::string& topic, const std::string& payload);
   struct Message {
     std::string topic, payload;
@@ -89,7 +84,8 @@ class MqttLink {
   // connection, so that a job's changes meanwhile still reach its topic.
   std::deque<Message> pending_;
   static constexpr size_t kMostPending = 10000;
-  bool refusedSaid_ = false;
+  // A refusal or a failed handshake is said once, not at every attempt, until connected again.
+  std::atomic<bool> refusedSaid_ = false;
 };
 
 }  // namespace paragon::agent

@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
   AddReceipt(app, connection);
   AddRecover(app, connection);
   AddSend(app, connection);
+#ifdef PARAGON_FLEET
+  AddFleet(app);
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

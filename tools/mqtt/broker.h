@@ -1,0 +1,42 @@
+// Reaching an MQTT broker: where it is, who logs in and how the connection is secured, applied
+// to a libmosquitto client the same way by the agent and by the command-line tool.
+#pragma once
+
+#include <mosquitto.h>
+
+#include <string>
+
+namespace paragon::mqtt {
+
+struct BrokerOptions {
+  std::string host;
+  int port = 1883;
+  std::string user;
+  std::string passwordFile;  // its first line is the password
+  bool tls = false;          // TLS even without a file below: the broker checked by the system's CAs
+  std::string caFile;        // the broker's certificate checked against this CA instead
+  std::string certFile;      // a client certificate, with its key (without a passphrase)
+  std::string keyFile;
+};
+
+// Where the system keeps the certificate authorities it trusts.
+inline constexpr const char* kSystemCaPath = "/etc/ssl/certs";
+
+// Empty, or why the options cannot log in.
+std::string CheckBrokerOptions(const BrokerOptions& options);
+
+// Whether the connection is TLS: asked for, or implied by a CA file or a client certificate.
+bool UsesTls(const BrokerOptions& options);
+
+// Sets the user, password and TLS on a client not yet connected; throws std::runtime_error
+// with the reason when they cannot be used (a file unreadable, a certificate refused).
+void ApplyBrokerOptions(mosquitto* client, const BrokerOptions& options);
+
+// "host:port", and " (TLS)" when it is.
+std::string BrokerName(const BrokerOptions& options);
+
+// The topic a job's changes go to: its client id with '%', '/', '+' and '#' written as %XX,
+// so that an id names one topic level and no wildcard.
+std::string ResultTopic(const std::string& prefix, const std::string& clientId);
+
+}  // namespace paragon::mqtt
