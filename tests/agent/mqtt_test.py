@@ -1,141 +1,21 @@
 """paragond's link to an MQTT broker: mosquitto on 127.0.0.1 with its own users, ACL and
-persistence, a back office publishing jobs with paho, and receipts counted on the virtual
+persistence, a back office publishing jobs with mosquitto's own clients, and receipts counted on the virtual
 printer's paper roll."""
 
 import json
 import os
 import signal
-import socket
 import subprocess
 import tempfile
 import unittest
 
-from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, fiscal_receipts, read_line,
-                           receipt, wait_for)
+from agent_fixture import (AGENT, VPRINTER, AgentOnPrinter, fiscal_receipts, read_line, receipt,
+                           wait_for)
+from broker_fixture import Broker, Office, agent_user, prefix
 from processes import end_process_group
 from virtual_printer import VirtualPrinter
 
-PREFIX = "paragon/shop1/till1/"
-OFFICE = ("office", "office-secret")
-AGENT_USER = ("shop1-till1", "till-secret")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Broker:
-    """mosquitto on a free port of 127.0.0.1: the office may do anything, the agent read its own
-    jobs and write its own topics; sessions and retained messages persist across a restart."""
-
-    def __init__(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.dir = self._dir.name
-        self.port = free_port()
-        passwords = os.path.join(self.dir, "passwords")
-        for user, password in (OFFICE, AGENT_USER):
-            subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == OFFICE[0] else []) +
-                           [passwords, user, password], check=True, capture_output=True)
-        with open(os.path.join(self.dir, "acl"), "w") as f:
-            f.write("user office\ntopic readwrite paragon/#\n\n"
-                    "user shop1-till1\n"
-                    "topic read %sjobs\n" % PREFIX +
-                    "".join("topic write %s%s\n" % (PREFIX, t)
-                            for t in ("results/#", "status", "online")))
-        self.config = os.path.join(self.dir, "mosquitto.conf")
-        with open(self.config, "w") as f:
-            f.write("listener %d 127.0.0.1\nallow_anonymous false\npassword_file %s\n"
-                    "acl_file %s/acl\npersistence true\npersistence_location %s/\n"
-                    "log_dest stderr\nuser %s\n"
-                    % (self.port, passwords, self.dir, self.dir,
-                       "root" if os.getuid() == 0 else os.environ.get("USER", "nobody")))
-        self.start()
-
-    def start(self):
-        self._log = open(os.path.join(self.dir, "broker.log"), "ab")
-        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=self._log,
-                                        stderr=self._log, start_new_session=True)
-        wait_for("the broker to listen", self._listening)
-
-    def _listening(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-
-    def stop(self):
-        """A clean stop: the broker writes its sessions and retained messages down."""
-        end_process_group(self.process, signal.SIGTERM)
-        self._log.close()
-
-    def password_file(self, password=AGENT_USER[1]):
-        path = os.path.join(self.dir, "agent-password")
-        with open(path, "w") as f:
-            f.write(password + "\n")
-        return path
-
-    def agent_options(self, password=AGENT_USER[1]):
-        password_file = self.password_file(password)
-        return ("--name", "till1", "--mqtt-host", "127.0.0.1", "--mqtt-port", str(self.port),
-                "--mqtt-site", "shop1", "--mqtt-user", AGENT_USER[0],
-                "--mqtt-password-file", password_file)
-
-    def close(self):
-        self.stop()
-        self._dir.cleanup()
-
-
-class Office:
-    """The back office, through mosquitto's own clients: publishes jobs, and keeps every message
-    under the printer's topics."""
-
-    def __init__(self, broker):
-        self._login = ["-h", "127.0.0.1", "-p", str(broker.port), "-u", OFFICE[0],
-                       "-P", OFFICE[1]]
-        self._path = os.path.join(broker.dir, "office-%d.jsonl" % broker.process.pid)
-        self._out = open(self._path, "wb")
-        self._subscriber = subprocess.Popen(
-            # A persistent session: what is published while it is away comes when it returns.
-            ["mosquitto_sub", *self._login, "-c", "-i", "office", "-q", "1", "-t", PREFIX + "#",
-             "-F", "%j"],
-            stdout=self._out, stderr=subprocess.DEVNULL, start_new_session=True)
-
-    def publish(self, payload, topic=PREFIX + "jobs"):
-        """Returns once the broker has taken it (QoS 1)."""
-        text = payload if isinstance(payload, str) else json.dumps(payload)
-        subprocess.run(["mosquitto_pub", *self._login, "-q", "1", "-t", topic, "-s"],
-                       input=text.encode(), check=True, timeout=DEADLINE)
-
-    def received(self, topic, condition=lambda payload: True):
-        messages = []
-        with open(self._path, errors="replace") as f:
-            for line in f:
-                try:
-                    messages.append(json.loads(line))
-                except ValueError:
-                    pass  # a long message the subscriber is still writing
-        return [m["payload"] for m in messages if m["topic"] == topic and condition(m["payload"])]
-
-    def wait_for(self, topic, condition=lambda payload: True, count=1):
-        """The last of the first `count` messages on the topic that meet the condition."""
-        return wait_for("a message on " + topic,
-                        lambda: (lambda found: found[count - 1] if len(found) >= count else None)(
-                            self.received(topic, condition)))
-
-    def result(self, client_id, state, count=1):
-        """Waits for the job's change to the state on its results topic."""
-        return json.loads(self.wait_for(PREFIX + "results/" + client_id,
-                                        lambda p: json.loads(p).get("state") == state, count))
-
-    def online(self, value, count=1):
-        return self.wait_for(PREFIX + "online", lambda p: p == value, count)
-
-    def close(self):
-        end_process_group(self._subscriber, signal.SIGTERM)
-        self._out.close()
+PREFIX = prefix("till1")
 
 
 def agent_log(setup):
@@ -262,8 +142,9 @@ class MqttTest(unittest.TestCase):
                 json.dump({"state_dir": os.path.join(scratch, "state"),
                            "mqtt": {"host": "127.0.0.1", "port": self.broker.port, "site": "shop1"},
                            "printers": [{"name": "till1", "port": printer.port,
-                                         "mqtt": {"user": AGENT_USER[0],
-                                                  "password_file": self.broker.password_file()}}]},
+                                         "mqtt": {"user": agent_user("till1")[0],
+                                                  "password_file": self.broker.password_file(
+                                                      agent_user("till1")[1])}}]},
                           f)
             supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
                                           stderr=subprocess.DEVNULL, start_new_session=True)

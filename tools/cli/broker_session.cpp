@@ -107,6 +107,8 @@ bool BrokerSession::RunUntil(const std::function<bool()>& done, Clock::time_poin
     if (Clock::now() >= deadline) return false;
     if (int code = mosquitto_loop(client_, MillisecondsUntil(deadline), 1);
         code != MOSQ_ERR_SUCCESS) {
+      // A refused login ends the loop as soon as its answer has been taken.
+      if (connack_ > 0) Fail(std::string("refused: ") + mosquitto_connack_string(connack_));
       Fail(std::string("the connection ended: ") +
            (code == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(code)));
     }
