@@ -12,6 +12,7 @@ import tempfile
 from agent_fixture import DEADLINE, wait_for
 from processes import end_process_group
 
+CLI = os.environ.get("PARAGON_CLI")
 SITE = "shop1"
 OFFICE = ("office", "office-secret")
 
@@ -135,6 +136,14 @@ class Broker:
     def close(self):
         self.stop()
         self._dir.cleanup()
+
+
+def fleet(broker, *args, login=OFFICE, certificate=True):
+    """`paragon fleet` as the office; it must end by itself once the broker has sent every
+    printer's state, long before its listening time of ten minutes."""
+    return subprocess.run([CLI, "fleet", *broker.login(*login, certificate=certificate),
+                           "--listen", "600", *args],
+                          capture_output=True, text=True, timeout=DEADLINE)
 
 
 class Office:

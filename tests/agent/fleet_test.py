@@ -3,22 +3,13 @@ every printer and sends one job to all of them; receipts and reports counted on 
 
 import json
 import os
-import subprocess
 import unittest
 
-from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, wait_for
-from broker_fixture import OFFICE, SITE, Broker, Office, prefix
+from agent_fixture import AgentOnPrinter, fiscal_receipts
+from broker_fixture import OFFICE, SITE, Broker, Office, fleet, prefix
 
-CLI = os.environ["PARAGON_CLI"]
 TILLS = ("till1", "till2", "till3")
 DAILY_REPORT = "RAPORT FISKALNY DOBOWY"
-
-
-def fleet(broker, *args, login=OFFICE):
-    """`paragon fleet` as the office; it must end by itself once the broker has sent every
-    printer's state, long before its listening time of ten minutes."""
-    return subprocess.run([CLI, "fleet", *broker.login(*login), "--listen", "600", *args],
-                          capture_output=True, text=True, timeout=DEADLINE)
 
 
 def fleet_json(broker, *args):

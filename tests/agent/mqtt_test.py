@@ -5,13 +5,14 @@ printer's paper roll."""
 import json
 import os
 import signal
+import sqlite3
 import subprocess
 import tempfile
 import unittest
 
-from agent_fixture import (AGENT, VPRINTER, AgentOnPrinter, fiscal_receipts, read_line, receipt,
-                           wait_for)
-from broker_fixture import Broker, Office, agent_user, prefix
+from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, cancelled_receipts, fiscal_receipts,
+                           read_line, receipt, wait_for)
+from broker_fixture import CLI, OFFICE, Broker, Office, agent_user, fleet, prefix
 from processes import end_process_group
 from virtual_printer import VirtualPrinter
 
@@ -21,6 +22,11 @@ PREFIX = prefix("till1")
 def agent_log(setup):
     with open(os.path.join(setup.state_dir, "agent.log"), errors="replace") as f:
         return f.read()
+
+
+def journal(setup, job_id, column):
+    with sqlite3.connect(os.path.join(setup.state_dir, "till1.journal")) as db:
+        return db.execute("SELECT %s FROM jobs WHERE id = ?" % column, (job_id,)).fetchone()[0]
 
 
 def sale(client_id, *names):
@@ -112,6 +118,32 @@ class MqttTest(unittest.TestCase):
         setup.restart()  # online again, and for the clean-up's clean stop
         self.office.online("true", count=2)
 
+    def test_an_agent_killed_mid_receipt_prints_it_once_or_holds_it_with_its_reason(self):
+        # Paced, a receipt of 40 lines is at the printer for seconds: killed once the journal
+        # holds the attempt, it is most likely open (then cancelled and printed again whole).
+        setup = AgentOnPrinter("--pace", "--think-ms", "20",
+                               agent_options=self.broker.agent_options())
+        self.addCleanup(setup.__exit__, None, None, None)
+        names = ["Towar %d" % i for i in range(40)]
+        self.office.online("true")
+        self.office.publish(sale("killed", *names))
+        job = self.office.result("killed", "printing")
+        wait_for("the receipt at the printer",
+                 lambda: journal(setup, job["id"], "counter_before") is not None)
+        setup.agent.kill()
+        setup.restart()
+        self.office.publish(sale("killed", *names))  # delivered again: still the same job
+        done = json.loads(self.office.wait_for(
+            PREFIX + "results/killed", lambda p: json.loads(p).get("state") in ("printed", "held")))
+        self.assertEqual(done["id"], job["id"])
+        printed = fiscal_receipts(setup.printer.paper())
+        if done["state"] == "printed":
+            self.assertEqual(printed, [names])
+        else:
+            self.assertTrue(done["message"])
+            self.assertEqual(printed, [])
+        self.assertLessEqual(cancelled_receipts(setup.printer.paper()), 1)
+
     def test_jobs_around_a_broker_restart_print_once_each(self):
         setup = self.agent()
         self.office.online("true")
@@ -157,6 +189,42 @@ class MqttTest(unittest.TestCase):
             finally:
                 end_process_group(supervisor, signal.SIGTERM)
                 supervisor.stdout.close()
+
+
+class TlsTest(unittest.TestCase):
+    def test_only_clients_with_a_certificate_from_the_brokers_ca_connect(self):
+        broker = Broker(tls=True)
+        self.addCleanup(broker.close)
+        office = Office(broker)
+        self.addCleanup(lambda: office.close())
+        with AgentOnPrinter(agent_options=broker.agent_options(certificate=False)) as refused:
+            wait_for("the agent without a certificate to say why it cannot connect",
+                     lambda: "the connection to the broker failed: " in agent_log(refused))
+            self.assertIn("certificate", agent_log(refused))
+            self.assertEqual(office.received(PREFIX + "online"), [])
+
+        setup = AgentOnPrinter(agent_options=broker.agent_options())
+        self.addCleanup(setup.__exit__, None, None, None)
+        office.online("true")
+        office.publish(sale("over-tls", "Chleb"))
+        office.result("over-tls", "printed")
+        self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Chleb"]])
+
+        shown = fleet(broker, "--json")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual([(p["printer"], p["online"]) for p in json.loads(shown.stdout)],
+                         [("till1", True)])
+        # Without a certificate, or trusting only the system's CAs (which never signed the
+        # broker's), `paragon fleet` is refused and says why.
+        no_certificate = fleet(broker, certificate=False)
+        options = broker.login(*OFFICE)
+        system_cas = options[:options.index("--mqtt-cafile")] + ["--mqtt-tls"] + \
+            options[options.index("--mqtt-cafile") + 2:]
+        untrusted = subprocess.run([CLI, "fleet", *system_cas], capture_output=True, text=True,
+                                   timeout=DEADLINE)
+        for done, said in ((no_certificate, "certificate"), (untrusted, "certificate verify")):
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(said, done.stderr)
 
 
 if __name__ == "__main__":

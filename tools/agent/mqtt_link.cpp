@@ -104,6 +104,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int code) {
     return;
   }
   link->refusedSaid_ = false;
+  link->failureSaid_.clear();
   std::fprintf(stderr, "paragond: connected to the broker\n");
   const std::string jobs = link->prefix_ + "jobs";
   mosquitto_subscribe(link->client_, nullptr, jobs.c_str(), kQos);
@@ -134,7 +135,8 @@ void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
   // Why a connection fails before the broker can answer (a TLS handshake refused, a certificate
   // not trusted) is told only here.
   auto* link = static_cast<MqttLink*>(self);
-  if (level != MOSQ_LOG_ERR || link->refusedSaid_) return;
+  if (level != MOSQ_LOG_ERR || link->failureSaid_ == text) return;
+  link->failureSaid_ = text;
   std::fprintf(stderr, "paragond: the connection to the broker failed: %s\n", text);
 }
 

@@ -13,7 +13,6 @@
 
 #include <mosquitto.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -84,8 +83,10 @@ class MqttLink {
   // connection, so that a job's changes meanwhile still reach its topic.
   std::deque<Message> pending_;
   static constexpr size_t kMostPending = 10000;
-  // A refusal or a failed handshake is said once, not at every attempt, until connected again.
-  std::atomic<bool> refusedSaid_ = false;
+  // A refusal, or the same failure of a connection, is said once, not at every attempt, until
+  // connected again (both touched on the client's thread alone).
+  bool refusedSaid_ = false;
+  std::string failureSaid_;
 };
 
 }  // namespace paragon::agent

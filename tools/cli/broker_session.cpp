@@ -18,8 +18,8 @@ constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
 
 int MillisecondsUntil(BrokerSession::Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - BrokerSession::Clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - BrokerSession::Clock::now());
   return int(std::clamp<long long>(left.count(), 0, 100));
 }
 
@@ -50,8 +50,8 @@ BrokerSession::BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMes
   mosquitto_publish_callback_set(client_, OnPublish);
   mosquitto_message_callback_set(client_, OnMessageReceived);
   mosquitto_log_callback_set(client_, OnLog);
-  if (int code = mosquitto_connect(client_, options_.host.c_str(), options_.port,
-                                   kKeepAliveSeconds);
+  if (int code =
+          mosquitto_connect(client_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
       code != MOSQ_ERR_SUCCESS) {
     Fail(std::string("cannot reach it: ") +
          (code == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(code)));
@@ -72,8 +72,7 @@ void BrokerSession::Fail(const std::string& what) const {
   throw ToolError(Exit::kOther, reason);
 }
 
-void BrokerSession::Subscribe(const std::vector<std::string>& filters,
-                              Clock::time_point deadline) {
+void BrokerSession::Subscribe(const std::vector<std::string>& filters, Clock::time_point deadline) {
   std::vector<char*> topics;
   for (const std::string& filter : filters) topics.push_back(const_cast<char*>(filter.c_str()));
   int mid = 0;

@@ -20,7 +20,8 @@ class BrokerSession {
 
   // Connects, with a clean session, and waits for the broker's answer until the deadline
   // (throws ToolError with the reason: unreachable, a failed handshake, the login refused).
-  BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMessage, Clock::time_point deadline);
+  BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMessage,
+                Clock::time_point deadline);
   ~BrokerSession();
   BrokerSession(const BrokerSession&) = delete;
   BrokerSession& operator=(const BrokerSession&) = delete;
@@ -47,7 +48,7 @@ class BrokerSession {
   OnMessage onMessage_;
   mosquitto* client_ = nullptr;
   std::string echoTopic_;
-  int connack_ = -1;  // the broker's answer to the connection, once it came
+  int connack_ = -1;       // the broker's answer to the connection, once it came
   std::set<int> waiting_;  // message ids of subscriptions and publications not yet answered
   std::string lastError_;  // what libmosquitto last logged as an error (a TLS failure's reason)
 };

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -68,9 +68,9 @@ std::optional<std::array<std::string, 3>> PrinterTopic(const std::string& topic)
 Printers ReadFleet(BrokerSession& session, const FleetOptions& o, Printers& printers) {
   const std::string site = o.site.empty() ? "+" : o.site;
   const auto deadline = After(o.listenSeconds);
-  session.Subscribe({"paragon/" + site + "/+/status", "paragon/" + site + "/+/online",
-                     session.EchoTopic()},
-                    deadline);
+  session.Subscribe(
+      {"paragon/" + site + "/+/status", "paragon/" + site + "/+/online", session.EchoTopic()},
+      deadline);
   session.Publish(session.EchoTopic(), "", deadline);
   // A broker that refuses the echo to this user (its ACL) leaves the listening time to end it.
   session.RunUntil([&] { return printers.count({"", ""}) > 0; }, deadline);
@@ -174,10 +174,10 @@ void ShowFleet(const Printers& printers, bool json) {
   std::vector<std::vector<std::string>> rows = {
       {"site", "printer", "online", "ready", "conditions", "last receipt", "age"}};
   for (const Json& p : all) {
-    rows.push_back({Cell(p["site"]), Cell(p["printer"]), Cell(p["online"]), Cell(p["ready"]),
-                    Cell(p["conditions"]), Cell(p["last_receipt"]),
-                    AgeText(p["age_s"].is_null() ? std::nullopt
-                                                 : std::optional(p["age_s"].get<int64_t>()))});
+    rows.push_back(
+        {Cell(p["site"]), Cell(p["printer"]), Cell(p["online"]), Cell(p["ready"]),
+         Cell(p["conditions"]), Cell(p["last_receipt"]),
+         AgeText(p["age_s"].is_null() ? std::nullopt : std::optional(p["age_s"].get<int64_t>()))});
   }
   PrintTable(rows);
 }
@@ -212,8 +212,9 @@ Json Request(const SendOptions& o) {
   Json body = Json::parse(ReadRequest(o.file), nullptr, false);
   if (!body.is_object()) throw ToolError(Exit::kOther, o.file + ": not a JSON object");
   if (body.contains("kind") || body.contains("client_id")) {
-    throw ToolError(Exit::kUsage, o.file + ": \"kind\" and \"client_id\" are given by --kind and "
-                                           "--client-id, not in the file");
+    throw ToolError(Exit::kUsage, o.file +
+                                      ": \"kind\" and \"client_id\" are given by --kind and "
+                                      "--client-id, not in the file");
   }
   body["kind"] = o.kind;
   return body;
@@ -268,7 +269,8 @@ void ShowOutcomes(const std::map<std::pair<std::string, std::string>, Outcome>& 
                    {"outcome", Final(o) ? o.state : "unknown"},
                    {"message", o.message},
                    {"job", o.job}});
-    rows.push_back({key.first.empty() ? "-" : key.first, key.second, state, Cell(jobId), o.message.empty() ? "-" : o.message});
+    rows.push_back({key.first.empty() ? "-" : key.first, key.second, state, Cell(jobId),
+                    o.message.empty() ? "-" : o.message});
   }
   if (json) {
     std::printf("%s\n", all.dump(2).c_str());
@@ -335,8 +337,10 @@ void Send(const FleetOptions& fleet, const SendOptions& o) {
     outcome.state = "sent";
   }
   session.RunUntil(
-      [&] { return std::all_of(outcomes.begin(), outcomes.end(),
-                               [](const auto& o) { return Final(o.second); }); },
+      [&] {
+        return std::all_of(outcomes.begin(), outcomes.end(),
+                           [](const auto& o) { return Final(o.second); });
+      },
       deadline);
   ShowOutcomes(outcomes, fleet.json);
   if (const Exit status = SendStatus(outcomes); status != Exit::kDone) {
@@ -376,9 +380,10 @@ void AddBrokerOptions(CLI::App& command, FleetOptions& o) {
                      "TLS with this client certificate (needs --mqtt-keyfile)");
   command.add_option("--mqtt-keyfile", o.broker.keyFile, "the client certificate's key");
   command.add_option("--site", o.site, "only this site's printers");
-  command.add_option("--listen", o.listenSeconds,
-                     "seconds at most to wait for the printers' states (it ends as soon as the "
-                     "broker has sent them)")
+  command
+      .add_option("--listen", o.listenSeconds,
+                  "seconds at most to wait for the printers' states (it ends as soon as the "
+                  "broker has sent them)")
       ->capture_default_str()
       ->check(CLI::Range(0.1, 3600.0));
   command.add_flag("--json", o.json, "as JSON");
@@ -390,8 +395,9 @@ void AddFleet(CLI::App& app) {
   auto fleet = std::make_shared<FleetOptions>();
   auto send = std::make_shared<SendOptions>();
   auto* command = app.add_subcommand(
-      "fleet", "the printers on an MQTT broker: site, printer, online, ready, conditions, last "
-               "receipt, age of the reading");
+      "fleet",
+      "the printers on an MQTT broker: site, printer, online, ready, conditions, last "
+      "receipt, age of the reading");
   AddBrokerOptions(*command, *fleet);
   command->require_subcommand(0, 1);
   auto* sendCommand = command->add_subcommand(
@@ -400,15 +406,16 @@ void AddFleet(CLI::App& app) {
   sendCommand->add_option("--kind", send->kind, "receipt, daily_report, cash_in or cash_out")
       ->required()
       ->check(CLI::IsMember({"receipt", "daily_report", "cash_in", "cash_out"}));
-  sendCommand->add_option("--client-id", send->clientId,
-                          "the job's id; each printer's is ID/SITE/PRINTER, so that the same "
-                          "command again is the same jobs")
+  sendCommand
+      ->add_option("--client-id", send->clientId,
+                   "the job's id; each printer's is ID/SITE/PRINTER, so that the same "
+                   "command again is the same jobs")
       ->required();
   sendCommand->add_option("--file", send->file,
                           "the request's JSON, as the agent takes it (- for standard input)");
   sendCommand->add_option("--printer", send->printers, "only this printer (repeatable)");
-  sendCommand->add_option("--timeout", send->timeoutSeconds,
-                          "seconds at most to wait for the outcomes")
+  sendCommand
+      ->add_option("--timeout", send->timeoutSeconds, "seconds at most to wait for the outcomes")
       ->capture_default_str()
       ->check(CLI::Range(1.0, 86400.0));
   auto checked = [fleet] {

@@ -13,9 +13,9 @@ struct BrokerOptions {
   int port = 1883;
   std::string user;
   std::string passwordFile;  // its first line is the password
-  bool tls = false;          // TLS even without a file below: the broker checked by the system's CAs
-  std::string caFile;        // the broker's certificate checked against this CA instead
-  std::string certFile;      // a client certificate, with its key (without a passphrase)
+  bool tls = false;      // TLS even without a file below: the broker checked by the system's CAs
+  std::string caFile;    // the broker's certificate checked against this CA instead
+  std::string certFile;  // a client certificate, with its key (without a passphrase)
   std::string keyFile;
 };
 
