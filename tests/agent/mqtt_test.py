@@ -198,9 +198,10 @@ class TlsTest(unittest.TestCase):
         office = Office(broker)
         self.addCleanup(lambda: office.close())
         with AgentOnPrinter(agent_options=broker.agent_options(certificate=False)) as refused:
-            wait_for("the agent without a certificate to say why it cannot connect",
-                     lambda: "the connection to the broker failed: " in agent_log(refused))
-            self.assertIn("certificate", agent_log(refused))
+            # Refused during the handshake or right after it, as TLS 1.3 does: said either way.
+            wait_for("the agent without a certificate to say why it cannot connect", lambda: [
+                line for line in agent_log(refused).splitlines()
+                if "the connection to the broker failed: " in line and "certificate" in line])
             self.assertEqual(office.received(PREFIX + "online"), [])
 
         setup = AgentOnPrinter(agent_options=broker.agent_options())

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "config.h"
@@ -69,8 +68,8 @@ void MqttLink::Start() {
   if (int code = mosquitto_connect_async(client_, options_.host.c_str(), options_.port,
                                          kKeepAliveSeconds);
       code != MOSQ_ERR_SUCCESS) {
-    std::fprintf(stderr, "paragond: cannot reach the broker at %s (%s); trying again\n",
-                 mqtt::BrokerName(options_).c_str(), mosquitto_strerror(code));
+    SayOnce("the connection to the broker failed: " + mqtt::ConnectFailure(options_, code) +
+            "; trying again");
   }
   Check(mosquitto_loop_start(client_), "the MQTT thread");
   forwarder_ = std::thread([this] { Forward(); });
@@ -95,16 +94,14 @@ void MqttLink::Stop() {
 
 void MqttLink::OnConnect(mosquitto*, void* self, int code) {
   auto* link = static_cast<MqttLink*>(self);
+  link->answered_ = true;
   if (code != 0) {
-    if (!link->refusedSaid_) {
-      std::fprintf(stderr, "paragond: the broker refused the connection: %s\n",
-                   mosquitto_connack_string(code));
-    }
-    link->refusedSaid_ = true;
+    link->SayOnce(std::string("the broker refused the connection: ") +
+                  mosquitto_connack_string(code));
     return;
   }
-  link->refusedSaid_ = false;
-  link->failureSaid_.clear();
+  link->connected_ = true;
+  link->said_.clear();
   std::fprintf(stderr, "paragond: connected to the broker\n");
   const std::string jobs = link->prefix_ + "jobs";
   mosquitto_subscribe(link->client_, nullptr, jobs.c_str(), kQos);
@@ -112,8 +109,20 @@ void MqttLink::OnConnect(mosquitto*, void* self, int code) {
   link->PublishState();
 }
 
-void MqttLink::OnDisconnect(mosquitto*, void*, int code) {
-  if (code != 0) std::fprintf(stderr, "paragond: lost the broker; connecting again\n");
+void MqttLink::OnDisconnect(mosquitto*, void* self, int code) {
+  auto* link = static_cast<MqttLink*>(self);
+  if (code != 0 && link->connected_) {
+    std::fprintf(stderr, "paragond: lost the broker; connecting again\n");
+  } else if (code != 0 && !link->answered_) {
+    link->SayOnce("the connection to the broker failed: " +
+                  mqtt::ConnectFailure(link->options_, code));
+  }
+  link->answered_ = link->connected_ = false;
+}
+
+void MqttLink::SayOnce(const std::string& text) {
+  if (!said_.insert(text).second) return;
+  std::fprintf(stderr, "paragond: %s\n", text.c_str());
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -133,11 +142,10 @@ void MqttLink::OnPublish(mosquitto*, void* self, int mid) {
 
 void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
   // Why a connection fails before the broker can answer (a TLS handshake refused, a certificate
-  // not trusted) is told only here.
-  auto* link = static_cast<MqttLink*>(self);
-  if (level != MOSQ_LOG_ERR || link->failureSaid_ == text) return;
-  link->failureSaid_ = text;
-  std::fprintf(stderr, "paragond: the connection to the broker failed: %s\n", text);
+  // not trusted) is told only here, when at all.
+  if (level == MOSQ_LOG_ERR) {
+    static_cast<MqttLink*>(self)->SayOnce(std::string("the connection to the broker failed: ") + text);
+  }
 }
 
 void MqttLink::Take(const std::string& topic, const std::string& payload) {

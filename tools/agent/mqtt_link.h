@@ -83,10 +83,13 @@ class MqttLink {
   // connection, so that a job's changes meanwhile still reach its topic.
   std::deque<Message> pending_;
   static constexpr size_t kMostPending = 10000;
-  // A refusal, or the same failure of a connection, is said once, not at every attempt, until
-  // connected again (both touched on the client's thread alone).
-  bool refusedSaid_ = false;
-  std::string failureSaid_;
+  // Said on standard error unless already said since the last connection: a broker refusing, or
+  // a connection failing, is said once, not at every attempt.
+  void SayOnce(const std::string& text);
+  // The state of the connection attempt (touched on the client's thread alone).
+  bool answered_ = false;  // the broker has answered it
+  bool connected_ = false;
+  std::set<std::string> said_;
 };
 
 }  // namespace paragon::agent

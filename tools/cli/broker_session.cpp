@@ -53,8 +53,7 @@ BrokerSession::BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMes
   if (int code =
           mosquitto_connect(client_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
       code != MOSQ_ERR_SUCCESS) {
-    Fail(std::string("cannot reach it: ") +
-         (code == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(code)));
+    Fail("cannot connect: " + mqtt::ConnectFailure(options_, code));
   }
   if (!RunUntil([this] { return connack_ >= 0; }, deadline)) Fail("no answer to the connection");
   if (connack_ != 0) Fail(std::string("refused: ") + mosquitto_connack_string(connack_));
@@ -108,6 +107,9 @@ bool BrokerSession::RunUntil(const std::function<bool()>& done, Clock::time_poin
         code != MOSQ_ERR_SUCCESS) {
       // A refused login ends the loop as soon as its answer has been taken.
       if (connack_ > 0) Fail(std::string("refused: ") + mosquitto_connack_string(connack_));
+      if (connack_ < 0) {
+        Fail("the connection ended before it answered: " + mqtt::ConnectFailure(options_, code));
+      }
       Fail(std::string("the connection ended: ") +
            (code == MOSQ_ERR_ERRNO ? std::strerror(errno) : mosquitto_strerror(code)));
     }

@@ -1,7 +1,9 @@
 #include "broker.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -53,6 +55,18 @@ void ApplyBrokerOptions(mosquitto* client, const BrokerOptions& o) {
                           orNull(o.certFile), orNull(o.keyFile), NoPassphrase),
         "TLS with " + (o.caFile.empty() ? std::string(kSystemCaPath) : o.caFile) +
             (o.certFile.empty() ? "" : " and " + o.certFile));
+}
+
+std::string ConnectFailure(const BrokerOptions& o, int code) {
+  const bool system = code == MOSQ_ERR_ERRNO;
+  const int error = errno;
+  std::string why = system ? std::strerror(error) : mosquitto_strerror(code);
+  if (!why.empty() && why.back() == '.') why.pop_back();  // libmosquitto's end in one
+  // A broker that is not there (connection refused, no route) says nothing of certificates.
+  if (UsesTls(o) && o.certFile.empty() && (!system || error == EPROTO)) {
+    why += "; the broker may require a client certificate";
+  }
+  return why;
 }
 
 std::string BrokerName(const BrokerOptions& o) {

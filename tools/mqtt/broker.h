@@ -32,6 +32,11 @@ bool UsesTls(const BrokerOptions& options);
 // with the reason when they cannot be used (a file unreadable, a certificate refused).
 void ApplyBrokerOptions(mosquitto* client, const BrokerOptions& options);
 
+// Why a connection failed before the broker answered it: libmosquitto's `code` (the system's
+// error for MOSQ_ERR_ERRNO, errno still as the call left it), and for TLS without a client
+// certificate the likely cause, since a broker that requires one ends the handshake so.
+std::string ConnectFailure(const BrokerOptions& options, int code);
+
 // "host:port", and " (TLS)" when it is.
 std::string BrokerName(const BrokerOptions& options);
 
