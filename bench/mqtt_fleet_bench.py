@@ -67,7 +67,9 @@ def percentile(values, share):
 class Fleet:
     def __init__(self, agents, scratch):
         self.tills = ["till%d" % n for n in range(1, agents + 1)]
-        self.broker = Broker(printers=self.tills)
+        # The office hears three changes a job; past mosquitto's default of 1000 messages queued
+        # for a client it would drop some.
+        self.broker = Broker(printers=self.tills, settings="max_queued_messages 1000000\n")
         login = ["-h", "127.0.0.1", "-p", str(self.broker.port), "-u", OFFICE[0],
                  "-P", OFFICE[1]]
         self.heard_path = os.path.join(scratch, "heard.txt")

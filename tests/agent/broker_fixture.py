@@ -61,9 +61,10 @@ def make_certificates(directory):
 class Broker:
     """mosquitto on a free port of 127.0.0.1: the office may do anything, each printer's agent
     read its own jobs and write its own topics; sessions and retained messages persist across a
-    restart. With tls, only TLS, and a client certificate signed by its CA is required."""
+    restart. With tls, only TLS, and a client certificate signed by its CA is required; settings:
+    more lines of mosquitto's configuration."""
 
-    def __init__(self, printers=("till1",), tls=False):
+    def __init__(self, printers=("till1",), tls=False, settings=""):
         self._dir = tempfile.TemporaryDirectory()
         self.dir = self._dir.name
         self.port = free_port()
@@ -88,9 +89,9 @@ class Broker:
                         % (c["ca.crt"], c["server.crt"], c["server.key"]))
             f.write("allow_anonymous false\npassword_file %s\n"
                     "acl_file %s/acl\npersistence true\npersistence_location %s/\n"
-                    "log_dest stderr\nuser %s\n"
+                    "log_dest stderr\nuser %s\n%s"
                     % (passwords, self.dir, self.dir,
-                       "root" if os.getuid() == 0 else os.environ.get("USER", "nobody")))
+                       "root" if os.getuid() == 0 else os.environ.get("USER", "nobody"), settings))
         self.start()
 
     def start(self):
