@@ -35,23 +35,22 @@ std::string UniqueId() {
 BrokerSession::BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMessage,
                              Clock::time_point deadline)
     : options_(options), onMessage_(std::move(onMessage)) {
-  mosquitto_lib_init();
   const std::string id = UniqueId();
   echoTopic_ = "paragon/echo/" + id;
-  client_ = mosquitto_new(id.c_str(), /*clean_session=*/true, this);
+  client_.reset(mosquitto_new(id.c_str(), /*clean_session=*/true, this));
   if (!client_) Fail("the MQTT client cannot be made");
   try {
-    mqtt::ApplyBrokerOptions(client_, options_);
+    mqtt::ApplyBrokerOptions(client_.get(), options_);
   } catch (const std::runtime_error& e) {
     throw ToolError(Exit::kOther, e.what());
   }
-  mosquitto_connect_callback_set(client_, OnConnect);
-  mosquitto_subscribe_callback_set(client_, OnSubscribe);
-  mosquitto_publish_callback_set(client_, OnPublish);
-  mosquitto_message_callback_set(client_, OnMessageReceived);
-  mosquitto_log_callback_set(client_, OnLog);
+  mosquitto_connect_callback_set(client_.get(), OnConnect);
+  mosquitto_subscribe_callback_set(client_.get(), OnSubscribe);
+  mosquitto_publish_callback_set(client_.get(), OnPublish);
+  mosquitto_message_callback_set(client_.get(), OnMessageReceived);
+  mosquitto_log_callback_set(client_.get(), OnLog);
   if (int code =
-          mosquitto_connect(client_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
+          mosquitto_connect(client_.get(), options_.host.c_str(), options_.port, kKeepAliveSeconds);
       code != MOSQ_ERR_SUCCESS) {
     Fail("cannot connect: " + mqtt::ConnectFailure(options_, code));
   }
@@ -60,9 +59,7 @@ BrokerSession::BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMes
 }
 
 BrokerSession::~BrokerSession() {
-  if (connack_ == 0) mosquitto_disconnect(client_);
-  mosquitto_destroy(client_);
-  mosquitto_lib_cleanup();
+  if (connack_ == 0) mosquitto_disconnect(client_.get());
 }
 
 void BrokerSession::Fail(const std::string& what) const {
@@ -75,8 +72,8 @@ void BrokerSession::Subscribe(const std::vector<std::string>& filters, Clock::ti
   std::vector<char*> topics;
   for (const std::string& filter : filters) topics.push_back(const_cast<char*>(filter.c_str()));
   int mid = 0;
-  if (int code = mosquitto_subscribe_multiple(client_, &mid, int(topics.size()), topics.data(),
-                                              kQos, 0, nullptr);
+  if (int code = mosquitto_subscribe_multiple(client_.get(), &mid, int(topics.size()),
+                                              topics.data(), kQos, 0, nullptr);
       code != MOSQ_ERR_SUCCESS) {
     Fail(std::string("cannot subscribe: ") + mosquitto_strerror(code));
   }
@@ -89,7 +86,7 @@ void BrokerSession::Subscribe(const std::vector<std::string>& filters, Clock::ti
 void BrokerSession::Publish(const std::string& topic, const std::string& payload,
                             Clock::time_point deadline) {
   int mid = 0;
-  if (int code = mosquitto_publish(client_, &mid, topic.c_str(), int(payload.size()),
+  if (int code = mosquitto_publish(client_.get(), &mid, topic.c_str(), int(payload.size()),
                                    payload.data(), kQos, false);
       code != MOSQ_ERR_SUCCESS) {
     Fail("cannot publish on " + topic + ": " + mosquitto_strerror(code));
@@ -103,7 +100,7 @@ void BrokerSession::Publish(const std::string& topic, const std::string& payload
 bool BrokerSession::RunUntil(const std::function<bool()>& done, Clock::time_point deadline) {
   while (!done()) {
     if (Clock::now() >= deadline) return false;
-    if (int code = mosquitto_loop(client_, MillisecondsUntil(deadline), 1);
+    if (int code = mosquitto_loop(client_.get(), MillisecondsUntil(deadline), 1);
         code != MOSQ_ERR_SUCCESS) {
       // A refused login ends the loop as soon as its answer has been taken.
       if (connack_ > 0) Fail(std::string("refused: ") + mosquitto_connack_string(connack_));

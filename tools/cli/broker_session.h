@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,9 +45,16 @@ class BrokerSession {
   static void OnLog(mosquitto*, void* self, int level, const char* text);
   [[noreturn]] void Fail(const std::string& what) const;
 
+  // libmosquitto taken up for as long as the session, ended also when the constructor throws.
+  struct Library {
+    Library() { mosquitto_lib_init(); }
+    ~Library() { mosquitto_lib_cleanup(); }
+  };
+
   mqtt::BrokerOptions options_;
   OnMessage onMessage_;
-  mosquitto* client_ = nullptr;
+  Library library_;
+  std::unique_ptr<mosquitto, decltype(&mosquitto_destroy)> client_{nullptr, mosquitto_destroy};
   std::string echoTopic_;
   int connack_ = -1;       // the broker's answer to the connection, once it came
   std::set<int> waiting_;  // message ids of subscriptions and publications not yet answered
