@@ -215,7 +215,9 @@ void AddFleet(CLI::App& app) {
       ->required();
   sendCommand->add_option("--file", send->file,
                           "the request's JSON, as the agent takes it (- for standard input)");
-  sendCommand->add_option("--printer", send->printers, "only this printer (repeatable)");
+  sendCommand->add_option(
+      "--printer", send->printers,
+      "only the printer of this name, at every site unless --site (repeatable)");
   sendCommand
       ->add_option("--timeout", send->timeoutSeconds, "seconds at most to wait for the outcomes")
       ->capture_default_str()
