@@ -133,9 +133,9 @@ void Send(const FleetOptions& fleet, const SendOptions& o) {
     }
   }
   for (const std::string& name : o.printers) {
-    const bool seen = std::any_of(printers.begin(), printers.end(),
-                                  [&](const auto& p) { return p.first.second == name; });
-    if (!seen) outcomes[{fleet.site, name}].message = "not seen on the broker";
+    const bool known = std::any_of(printers.begin(), printers.end(),
+                                   [&](const auto& p) { return p.first.second == name; });
+    if (!known) outcomes[{fleet.site, name}].message = "not seen on the broker";
   }
   if (outcomes.empty()) throw ToolError(Exit::kOther, "no printer seen on the broker");
 
