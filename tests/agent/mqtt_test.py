@@ -1,146 +1,32 @@
 """paragond's link to an MQTT broker: mosquitto on 127.0.0.1 with its own users, ACL and
-persistence, a back office publishing jobs with paho, and receipts counted on the virtual
+persistence, a back office publishing jobs with mosquitto's own clients, and receipts counted on the virtual
 printer's paper roll."""
 
 import json
 import os
 import signal
-import socket
+import sqlite3
 import subprocess
 import tempfile
 import unittest
 
-from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, fiscal_receipts, read_line,
-                           receipt, wait_for)
+from agent_fixture import (AGENT, DEADLINE, VPRINTER, AgentOnPrinter, cancelled_receipts, fiscal_receipts,
+                           read_line, receipt, wait_for)
+from broker_fixture import CLI, OFFICE, Broker, Office, agent_user, fleet, prefix
 from processes import end_process_group
 from virtual_printer import VirtualPrinter
 
-PREFIX = "paragon/shop1/till1/"
-OFFICE = ("office", "office-secret")
-AGENT_USER = ("shop1-till1", "till-secret")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Broker:
-    """mosquitto on a free port of 127.0.0.1: the office may do anything, the agent read its own
-    jobs and write its own topics; sessions and retained messages persist across a restart."""
-
-    def __init__(self):
-        self._dir = tempfile.TemporaryDirectory()
-        self.dir = self._dir.name
-        self.port = free_port()
-        passwords = os.path.join(self.dir, "passwords")
-        for user, password in (OFFICE, AGENT_USER):
-            subprocess.run(["mosquitto_passwd", "-b"] + (["-c"] if user == OFFICE[0] else []) +
-                           [passwords, user, password], check=True, capture_output=True)
-        with open(os.path.join(self.dir, "acl"), "w") as f:
-            f.write("user office\ntopic readwrite paragon/#\n\n"
-                    "user shop1-till1\n"
-                    "topic read %sjobs\n" % PREFIX +
-                    "".join("topic write %s%s\n" % (PREFIX, t)
-                            for t in ("results/#", "status", "online")))
-        self.config = os.path.join(self.dir, "mosquitto.conf")
-        with open(self.config, "w") as f:
-            f.write("listener %d 127.0.0.1\nallow_anonymous false\npassword_file %s\n"
-                    "acl_file %s/acl\npersistence true\npersistence_location %s/\n"
-                    "log_dest stderr\nuser %s\n"
-                    % (self.port, passwords, self.dir, self.dir,
-                       "root" if os.getuid() == 0 else os.environ.get("USER", "nobody")))
-        self.start()
-
-    def start(self):
-        self._log = open(os.path.join(self.dir, "broker.log"), "ab")
-        self.process = subprocess.Popen(["mosquitto", "-c", self.config], stdout=self._log,
-                                        stderr=self._log, start_new_session=True)
-        wait_for("the broker to listen", self._listening)
-
-    def _listening(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-
-    def stop(self):
-        """A clean stop: the broker writes its sessions and retained messages down."""
-        end_process_group(self.process, signal.SIGTERM)
-        self._log.close()
-
-    def password_file(self, password=AGENT_USER[1]):
-        path = os.path.join(self.dir, "agent-password")
-        with open(path, "w") as f:
-            f.write(password + "\n")
-        return path
-
-    def agent_options(self, password=AGENT_USER[1]):
-        password_file = self.password_file(password)
-        return ("--name", "till1", "--mqtt-host", "127.0.0.1", "--mqtt-port", str(self.port),
-                "--mqtt-site", "shop1", "--mqtt-user", AGENT_USER[0],
-                "--mqtt-password-file", password_file)
-
-    def close(self):
-        self.stop()
-        self._dir.cleanup()
-
-
-class Office:
-    """The back office, through mosquitto's own clients: publishes jobs, and keeps every message
-    under the printer's topics."""
-
-    def __init__(self, broker):
-        self._login = ["-h", "127.0.0.1", "-p", str(broker.port), "-u", OFFICE[0],
-                       "-P", OFFICE[1]]
-        self._path = os.path.join(broker.dir, "office-%d.jsonl" % broker.process.pid)
-        self._out = open(self._path, "wb")
-        self._subscriber = subprocess.Popen(
-            # A persistent session: what is published while it is away comes when it returns.
-            ["mosquitto_sub", *self._login, "-c", "-i", "office", "-q", "1", "-t", PREFIX + "#",
-             "-F", "%j"],
-            stdout=self._out, stderr=subprocess.DEVNULL, start_new_session=True)
-
-    def publish(self, payload, topic=PREFIX + "jobs"):
-        """Returns once the broker has taken it (QoS 1)."""
-        text = payload if isinstance(payload, str) else json.dumps(payload)
-        subprocess.run(["mosquitto_pub", *self._login, "-q", "1", "-t", topic, "-s"],
-                       input=text.encode(), check=True, timeout=DEADLINE)
-
-    def received(self, topic, condition=lambda payload: True):
-        messages = []
-        with open(self._path, errors="replace") as f:
-            for line in f:
-                try:
-                    messages.append(json.loads(line))
-                except ValueError:
-                    pass  # a long message the subscriber is still writing
-        return [m["payload"] for m in messages if m["topic"] == topic and condition(m["payload"])]
-
-    def wait_for(self, topic, condition=lambda payload: True, count=1):
-        """The last of the first `count` messages on the topic that meet the condition."""
-        return wait_for("a message on " + topic,
-                        lambda: (lambda found: found[count - 1] if len(found) >= count else None)(
-                            self.received(topic, condition)))
-
-    def result(self, client_id, state, count=1):
-        """Waits for the job's change to the state on its results topic."""
-        return json.loads(self.wait_for(PREFIX + "results/" + client_id,
-                                        lambda p: json.loads(p).get("state") == state, count))
-
-    def online(self, value, count=1):
-        return self.wait_for(PREFIX + "online", lambda p: p == value, count)
-
-    def close(self):
-        end_process_group(self._subscriber, signal.SIGTERM)
-        self._out.close()
+PREFIX = prefix("till1")
 
 
 def agent_log(setup):
     with open(os.path.join(setup.state_dir, "agent.log"), errors="replace") as f:
         return f.read()
+
+
+def journal(setup, job_id, column):
+    with sqlite3.connect(os.path.join(setup.state_dir, "till1.journal")) as db:
+        return db.execute("SELECT %s FROM jobs WHERE id = ?" % column, (job_id,)).fetchone()[0]
 
 
 def sale(client_id, *names):
@@ -232,6 +118,32 @@ class MqttTest(unittest.TestCase):
         setup.restart()  # online again, and for the clean-up's clean stop
         self.office.online("true", count=2)
 
+    def test_an_agent_killed_mid_receipt_prints_it_once_or_holds_it_with_its_reason(self):
+        # Paced, a receipt of 40 lines is at the printer for seconds: killed once the journal
+        # holds the attempt, it is most likely open (then cancelled and printed again whole).
+        setup = AgentOnPrinter("--pace", "--think-ms", "20",
+                               agent_options=self.broker.agent_options())
+        self.addCleanup(setup.__exit__, None, None, None)
+        names = ["Towar %d" % i for i in range(40)]
+        self.office.online("true")
+        self.office.publish(sale("killed", *names))
+        job = self.office.result("killed", "printing")
+        wait_for("the receipt at the printer",
+                 lambda: journal(setup, job["id"], "counter_before") is not None)
+        setup.agent.kill()
+        setup.restart()
+        self.office.publish(sale("killed", *names))  # delivered again: still the same job
+        done = json.loads(self.office.wait_for(
+            PREFIX + "results/killed", lambda p: json.loads(p).get("state") in ("printed", "held")))
+        self.assertEqual(done["id"], job["id"])
+        printed = fiscal_receipts(setup.printer.paper())
+        if done["state"] == "printed":
+            self.assertEqual(printed, [names])
+        else:
+            self.assertTrue(done["message"])
+            self.assertEqual(printed, [])
+        self.assertLessEqual(cancelled_receipts(setup.printer.paper()), 1)
+
     def test_jobs_around_a_broker_restart_print_once_each(self):
         setup = self.agent()
         self.office.online("true")
@@ -262,8 +174,9 @@ class MqttTest(unittest.TestCase):
                 json.dump({"state_dir": os.path.join(scratch, "state"),
                            "mqtt": {"host": "127.0.0.1", "port": self.broker.port, "site": "shop1"},
                            "printers": [{"name": "till1", "port": printer.port,
-                                         "mqtt": {"user": AGENT_USER[0],
-                                                  "password_file": self.broker.password_file()}}]},
+                                         "mqtt": {"user": agent_user("till1")[0],
+                                                  "password_file": self.broker.password_file(
+                                                      agent_user("till1")[1])}}]},
                           f)
             supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
                                           stderr=subprocess.DEVNULL, start_new_session=True)
@@ -276,6 +189,43 @@ class MqttTest(unittest.TestCase):
             finally:
                 end_process_group(supervisor, signal.SIGTERM)
                 supervisor.stdout.close()
+
+
+class TlsTest(unittest.TestCase):
+    def test_only_clients_with_a_certificate_from_the_brokers_ca_connect(self):
+        broker = Broker(tls=True)
+        self.addCleanup(broker.close)
+        office = Office(broker)
+        self.addCleanup(lambda: office.close())
+        with AgentOnPrinter(agent_options=broker.agent_options(certificate=False)) as refused:
+            # Refused during the handshake or right after it, as TLS 1.3 does: said either way.
+            wait_for("the agent without a certificate to say why it cannot connect", lambda: [
+                line for line in agent_log(refused).splitlines()
+                if "the connection to the broker failed: " in line and "certificate" in line])
+            self.assertEqual(office.received(PREFIX + "online"), [])
+
+        setup = AgentOnPrinter(agent_options=broker.agent_options())
+        self.addCleanup(setup.__exit__, None, None, None)
+        office.online("true")
+        office.publish(sale("over-tls", "Chleb"))
+        office.result("over-tls", "printed")
+        self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Chleb"]])
+
+        shown = fleet(broker, "--json")
+        self.assertEqual(shown.returncode, 0, shown.stderr)
+        self.assertEqual([(p["printer"], p["online"]) for p in json.loads(shown.stdout)],
+                         [("till1", True)])
+        # Without a certificate, or trusting only the system's CAs (which never signed the
+        # broker's), `paragon fleet` is refused and says why.
+        no_certificate = fleet(broker, certificate=False)
+        options = broker.login(*OFFICE)
+        system_cas = options[:options.index("--mqtt-cafile")] + ["--mqtt-tls"] + \
+            options[options.index("--mqtt-cafile") + 2:]
+        untrusted = subprocess.run([CLI, "fleet", *system_cas], capture_output=True, text=True,
+                                   timeout=DEADLINE)
+        for done, said in ((no_certificate, "certificate"), (untrusted, "certificate verify")):
+            self.assertEqual(done.returncode, 1, done.stderr)
+            self.assertIn(said, done.stderr)
 
 
 if __name__ == "__main__":

@@ -52,6 +52,11 @@ int RunCommandLine(int argc, char** argv) {
                  "a file whose first line is the password at the broker");
   app.add_option("--mqtt-cafile", o.mqtt.caFile,
                  "TLS to the broker, its certificate checked against this CA file");
+  app.add_flag("--mqtt-tls", o.mqtt.tls,
+               "TLS to the broker, its certificate checked against the system's CAs");
+  app.add_option("--mqtt-certfile", o.mqtt.certFile,
+                 "TLS with this client certificate (needs --mqtt-keyfile)");
+  app.add_option("--mqtt-keyfile", o.mqtt.keyFile, "the client certificate's key");
   app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
   app.add_flag("--open", o.openPage,
                "open the status page, paired with this agent, in the browser at the start");

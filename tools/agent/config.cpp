@@ -70,9 +70,12 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
                              std::to_string(mqtt.value("port", 1883))});
     for (const auto& [key, option] : {std::pair{"site", "--mqtt-site"}, {"user", "--mqtt-user"},
                                       {"password_file", "--mqtt-password-file"},
-                                      {"cafile", "--mqtt-cafile"}}) {
+                                      {"cafile", "--mqtt-cafile"},
+                                      {"certfile", "--mqtt-certfile"},
+                                      {"keyfile", "--mqtt-keyfile"}}) {
       if (mqtt.contains(key)) args.insert(args.end(), {option, mqtt.at(key).get<std::string>()});
     }
+    if (mqtt.value("tls", false)) args.push_back("--mqtt-tls");
   }
   for (const auto& origin : all.value("allow_origins", nlohmann::json::array())) {
     args.push_back("--allow-origin");

@@ -9,8 +9,9 @@
 //    "printers": [{"name": "till1", "port": "/dev/ttyUSB0", "baud": 9600, "http_port": 8181},
 //                 {"name": "till2", "port": "/dev/ttyUSB1", "http_port": 8182}]}
 //
-// With "mqtt": {"host", "port", "site", "user", "password_file", "cafile"} at the top, each
-// agent also links to the broker; a printer's own "mqtt" overrides those keys for it.
+// With "mqtt": {"host", "port", "site", "user", "password_file", "tls", "cafile", "certfile",
+// "keyfile"} at the top, each agent also links to the broker; a printer's own "mqtt" overrides
+// those keys for it.
 #pragma once
 
 #include <string>

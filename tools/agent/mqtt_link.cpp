@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "config.h"
@@ -18,14 +17,6 @@ namespace {
 constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
 constexpr auto kGoodbyeWait = std::chrono::seconds(5);
-
-std::string FirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line)) throw SetupError(path + ": cannot be read");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 void Check(int code, const char* what) {
   if (code != MOSQ_ERR_SUCCESS) {
@@ -42,18 +33,12 @@ std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& subm
   return link;
 }
 
-std::string ResultTopic(const std::string& prefix, const std::string& clientId) {
-  std::string topic = prefix + "results/";
-  for (char c : clientId) {
-    if (c == '%' || c == '/' || c == '+' || c == '#') {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", unsigned(uint8_t(c)));
-      topic += escaped;
-    } else {
-      topic += c;
-    }
-  }
-  return topic;
+std::string CheckMqttOptions(const MqttOptions& o) {
+  if (std::string why = mqtt::CheckBrokerOptions(o); !why.empty()) return why;
+  if (o.site.empty()) return "a link to a broker needs the site's name (--mqtt-site)";
+  if (std::string why = CheckName(o.site); !why.empty()) return "the site: " + why;
+  if (std::string why = CheckName(o.printer); !why.empty()) return "the printer: " + why;
+  return {};
 }
 
 MqttLink::MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker)
@@ -74,14 +59,10 @@ void MqttLink::Start() {
   const std::string clientId = "paragond-" + options_.site + "-" + options_.printer;
   client_ = mosquitto_new(clientId.c_str(), /*clean_session=*/false, this);
   if (!client_) throw SetupError("the MQTT client cannot be made");
-  if (!options_.user.empty()) {
-    const std::string password = FirstLine(options_.passwordFile);
-    Check(mosquitto_username_pw_set(client_, options_.user.c_str(), password.c_str()),
-          "the broker's user name");
-  }
-  if (!options_.caFile.empty()) {
-    Check(mosquitto_tls_set(client_, options_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr),
-          ("TLS with " + options_.caFile).c_str());
+  try {
+    mqtt::ApplyBrokerOptions(client_, options_);
+  } catch (const std::runtime_error& e) {
+    throw SetupError(e.what());
   }
   const std::string online = prefix_ + "online";
   Check(mosquitto_will_set(client_, online.c_str(), 5, "false", kQos, true), "the last will");
@@ -90,16 +71,17 @@ void MqttLink::Start() {
   mosquitto_disconnect_callback_set(client_, OnDisconnect);
   mosquitto_message_callback_set(client_, OnMessage);
   mosquitto_publish_callback_set(client_, OnPublish);
+  mosquitto_log_callback_set(client_, OnLog);
   if (int code = mosquitto_connect_async(client_, options_.host.c_str(), options_.port,
                                          kKeepAliveSeconds);
       code != MOSQ_ERR_SUCCESS) {
-    std::fprintf(stderr, "paragond: cannot reach the broker at %s:%d (%s); trying again\n",
-                 options_.host.c_str(), options_.port, mosquitto_strerror(code));
+    SayOnce("the connection to the broker failed: " + mqtt::ConnectFailure(options_, code) +
+            "; trying again");
   }
   Check(mosquitto_loop_start(client_), "the MQTT thread");
   forwarder_ = std::thread([this] { Forward(); });
-  std::fprintf(stderr, "paragond: taking jobs from %sjobs on %s:%d\n", prefix_.c_str(),
-               options_.host.c_str(), options_.port);
+  std::fprintf(stderr, "paragond: taking jobs from %sjobs on %s\n", prefix_.c_str(),
+               mqtt::BrokerName(options_).c_str());
 }
 
 void MqttLink::Stop() {
@@ -119,15 +101,14 @@ void MqttLink::Stop() {
 
 void MqttLink::OnConnect(mosquitto*, void* self, int code) {
   auto* link = static_cast<MqttLink*>(self);
+  link->answered_ = true;
   if (code != 0) {
-    if (!link->refusedSaid_) {
-      std::fprintf(stderr, "paragond: the broker refused the connection: %s\n",
-                   mosquitto_connack_string(code));
-    }
-    link->refusedSaid_ = true;  // said once, not at every attempt
+    link->SayOnce(std::string("the broker refused the connection: ") +
+                  mosquitto_connack_string(code));
     return;
   }
-  link->refusedSaid_ = false;
+  link->connected_ = true;
+  link->said_.clear();
   std::fprintf(stderr, "paragond: connected to the broker\n");
   const std::string jobs = link->prefix_ + "jobs";
   mosquitto_subscribe(link->client_, nullptr, jobs.c_str(), kQos);
@@ -135,8 +116,20 @@ void MqttLink::OnConnect(mosquitto*, void* self, int code) {
   link->PublishState();
 }
 
-void MqttLink::OnDisconnect(mosquitto*, void*, int code) {
-  if (code != 0) std::fprintf(stderr, "paragond: lost the broker; connecting again\n");
+void MqttLink::OnDisconnect(mosquitto*, void* self, int code) {
+  auto* link = static_cast<MqttLink*>(self);
+  if (code != 0 && link->connected_) {
+    std::fprintf(stderr, "paragond: lost the broker; connecting again\n");
+  } else if (code != 0 && !link->answered_) {
+    link->SayOnce("the connection to the broker failed: " +
+                  mqtt::ConnectFailure(link->options_, code));
+  }
+  link->answered_ = link->connected_ = false;
+}
+
+void MqttLink::SayOnce(const std::string& text) {
+  if (!said_.insert(text).second) return;
+  std::fprintf(stderr, "paragond: %s\n", text.c_str());
 }
 
 void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
@@ -152,6 +145,14 @@ void MqttLink::OnPublish(mosquitto*, void* self, int mid) {
     link->unacknowledged_.erase(mid);
   }
   link->published_.notify_all();
+}
+
+void MqttLink::OnLog(mosquitto*, void* self, int level, const char* text) {
+  // Why a connection fails before the broker can answer (a TLS handshake refused, a certificate
+  // not trusted) is told only here, when at all.
+  if (level == MOSQ_LOG_ERR) {
+    static_cast<MqttLink*>(self)->SayOnce(std::string("the connection to the broker failed: ") + text);
+  }
 }
 
 void MqttLink::Take(const std::string& topic, const std::string& payload) {
@@ -189,7 +190,7 @@ void MqttLink::Take(const std::string& topic, const std::string& payload) {
                  answer.body.value("error", "").c_str());
     return;
   }
-  Publish(ResultTopic(prefix_, field("client_id")), JsonText(answer.body), false);
+  Publish(mqtt::ResultTopic(prefix_, field("client_id")), JsonText(answer.body), false);
 }
 
 void MqttLink::Publish(const std::string& topic, const std::string& payload, bool retain,
@@ -239,7 +240,7 @@ void MqttLink::PublishEvent(const Event& event) {
   if (event.type != "job") return;
   const nlohmann::json job = nlohmann::json::parse(event.data, nullptr, false);
   if (job.is_object() && job.contains("client_id") && job["client_id"].is_string()) {
-    Publish(ResultTopic(prefix_, job["client_id"].get<std::string>()), event.data, false);
+    Publish(mqtt::ResultTopic(prefix_, job["client_id"].get<std::string>()), event.data, false);
   }
 }
 

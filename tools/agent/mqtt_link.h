@@ -21,16 +21,13 @@
 #include <string>
 #include <thread>
 
+#include "broker.h"
 #include "events.h"
 #include "mqtt_options.h"
 #include "submissions.h"
 #include "worker.h"
 
 namespace paragon::agent {
-
-// The topic a job's changes go to: its client id with '%', '/', '+' and '#' written as %XX,
-// so that an id names one topic level and no wildcard.
-std::string ResultTopic(const std::string& prefix, const std::string& clientId);
 
 class MqttLink : public BrokerLink {
  public:
@@ -49,6 +46,7 @@ class MqttLink : public BrokerLink {
   static void OnDisconnect(mosquitto*, void* self, int code);
   static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
   static void OnPublish(mosquitto*, void* self, int mid);
+  static void OnLog(mosquitto*, void* self, int level, const char* text);
   void Take(const std::string& topic, const std::string& payload);
   struct Message {
     std::string topic, payload;
@@ -76,7 +74,13 @@ class MqttLink : public BrokerLink {
   // connection, so that a job's changes meanwhile still reach its topic.
   std::deque<Message> pending_;
   static constexpr size_t kMostPending = 10000;
-  bool refusedSaid_ = false;
+  // Said on standard error unless already said since the last connection: a broker refusing, or
+  // a connection failing, is said once, not at every attempt.
+  void SayOnce(const std::string& text);
+  // The state of the connection attempt (touched on the client's thread alone).
+  bool answered_ = false;  // the broker has answered it
+  bool connected_ = false;
+  std::set<std::string> said_;
 };
 
 }  // namespace paragon::agent

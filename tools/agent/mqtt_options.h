@@ -7,23 +7,21 @@
 #include <memory>
 #include <string>
 
+#include "broker_options.h"
+
 namespace paragon::agent {
 
 class Events;
 class Submissions;
 class Worker;
 
-struct MqttOptions {
-  std::string host;  // empty: no link
-  int port = 1883;
+// The broker (no host: no link), and the names in the agent's topics.
+struct MqttOptions : mqtt::BrokerOptions {
   std::string site, printer;  // both checked as printer names are
-  std::string user;
-  std::string passwordFile;  // its first line is the password
-  std::string caFile;        // given: TLS, the broker's certificate checked against it
   size_t maxBody = 64 * 1024;
 };
 
-// Empty, or why the options cannot make a link.
+// Empty, or why the options cannot make a link (where no link is built, that it is not).
 std::string CheckMqttOptions(const MqttOptions& options);
 
 class BrokerLink {
@@ -34,7 +32,7 @@ class BrokerLink {
 };
 
 // The link, connecting in the background and again whenever the broker goes away (throws
-// SetupError for options or a password file that cannot be used, or where no link is built).
+// SetupError for options or a password file that cannot be used).
 std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& submissions,
                                           Events& events, Worker& worker);
 

@@ -3,8 +3,16 @@
 
 namespace paragon::agent {
 
+namespace {
+constexpr const char* kNoLink = "this build has no link to an MQTT broker (the Windows one has none)";
+}
+
+std::string CheckMqttOptions(const MqttOptions&) {
+  return kNoLink;
+}
+
 std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions, Submissions&, Events&, Worker&) {
-  throw SetupError("this build has no link to an MQTT broker (the Windows one has none)");
+  throw SetupError(kNoLink);
 }
 
 }  // namespace paragon::agent

@@ -18,5 +18,7 @@ void AddCash(CLI::App& app, Connection& connection);
 void AddReceipt(CLI::App& app, Connection& connection);
 void AddSend(CLI::App& app, Connection& connection);
 void AddRecover(CLI::App& app, Connection& connection);
+// The printers on an MQTT broker, and one job sent to many (built where libmosquitto is).
+void AddFleet(CLI::App& app);
 
 }  // namespace paragon::cli

@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
   AddReceipt(app, connection);
   AddRecover(app, connection);
   AddSend(app, connection);
+#ifdef PARAGON_FLEET
+  AddFleet(app);
+#endif
   try {
     app.parse(args.argc(), args.argv());
   } catch (const CLI::ParseError& e) {
