@@ -3,6 +3,7 @@ its terminal on COM5. The agent's and the tool's own tests run here with the pro
 under Wine; receipts are counted on the virtual printer's paper roll."""
 
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -90,6 +91,18 @@ class WineCliTest(CliTest):
                               input=stdin, capture_output=True, text=True, timeout=DEADLINE)
 
 
+class PolishPathTest(WineCliTest):
+    def test_a_receipt_file_in_a_folder_with_polish_letters(self):
+        # As under a user named Łukasz: the program gets the path in UTF-8 and opens it so.
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "paragony-żółć")
+            os.mkdir(folder)
+            path = os.path.join(folder, "paragon.json")
+            shutil.copy(os.environ["PARAGON_RECEIPT_EXAMPLE"], path)
+            self.assertRegex(self.ok("receipt", path), r"^receipt \d+, total")
+        self.assertEqual(len(self.printer.receipts()), 1)
+
+
 class TokenFileTest(unittest.TestCase):
     def test_a_token_file_others_may_read_is_refused(self):
         # Written here, the file has no access list of Windows' own: Wine gives it one from its
@@ -123,6 +136,7 @@ CHOSEN = [
     (WineCliTest, "test_status_as_lines_and_as_json"),
     (WineCliTest, "test_receipt_prints_with_polish_letters_and_says_which_receipt_it_became"),
     (WineCliTest, "test_header_and_display"),  # Polish letters on the command line
+    (PolishPathTest, "test_a_receipt_file_in_a_folder_with_polish_letters"),
     (TokenFileTest, "test_a_token_file_others_may_read_is_refused"),
 ]
 

@@ -41,9 +41,9 @@ int HttpPort(const nlohmann::json& p, const std::string& name, const std::string
   if (p.contains("http_port")) return p.at("http_port").get<int>();
   const std::string path = stateDir + "/" + name + ".http-port";
   int port = 0;
-  if (std::ifstream kept(path); kept >> port && port > 0 && port < 65536) return port;
+  if (std::ifstream kept(tools::sys::Utf8Path(path)); kept >> port && port > 0 && port < 65536) return port;
   port = FreePort(bind);
-  std::ofstream(path) << port << "\n";
+  std::ofstream(tools::sys::Utf8Path(path)) << port << "\n";
   return port;
 }
 
@@ -111,7 +111,7 @@ std::string CheckName(const std::string& name) {
 }
 
 int RunConfigured(const std::string& path, const std::string& self) {
-  std::ifstream in(path);
+  std::ifstream in(tools::sys::Utf8Path(path));
   if (!in) throw SetupError(path + ": cannot be read");
   const nlohmann::json all = nlohmann::json::parse(in);
   const std::string stateDir = StateDirectory(all.value("state_dir", std::string()));

@@ -14,6 +14,7 @@
 #include "receipt.h"
 #include "result.h"
 #include "status.h"
+#include "system.h"
 
 namespace paragon::cli {
 
@@ -132,7 +133,7 @@ void AddReceipt(CLI::App& app, Connection& connection) {
     if (*file == "-") {
       text << std::cin.rdbuf();
     } else {
-      std::ifstream in(*file);
+      std::ifstream in(tools::sys::Utf8Path(*file));
       if (!in) throw Failure(*file + ": cannot be read");
       text << in.rdbuf();
     }

@@ -3,6 +3,7 @@
 // files only the user may read, the console and the browser.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -91,6 +92,12 @@ class NotPrivate : public SystemError {
 // The first `limit` bytes of a file the user alone may read; throws NotPrivate when it is
 // another user's or others may read it, SystemError when it cannot be read.
 std::string ReadPrivateFile(const std::string& path, size_t limit);
+
+// A path given in UTF-8 as the file streams take it (on Windows a plain std::string would be
+// read in the ANSI code page, where most Polish letters are lost; on POSIX it is the same bytes).
+inline std::filesystem::path Utf8Path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // The user's own directory for a program's state, without the program's name: $XDG_STATE_HOME,
 // else ~/.local/state; on Windows %LOCALAPPDATA%. Empty when the environment names none.
