@@ -8,6 +8,7 @@ the hidden --service as paragond does; run by the manager it logs each step of i
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -83,9 +84,8 @@ class ServiceTest(unittest.TestCase):
         self.addCleanup(program, "--uninstall-service")
 
     def test_installed_started_stopped_after_its_work_finished_and_removed(self):
-        log = os.path.join(PROGRAM_DATA_STATE, "work.log")
-        if os.path.exists(log):
-            os.remove(log)
+        # Made by the service at its start.
+        shutil.rmtree(PROGRAM_DATA_STATE, ignore_errors=True)
         status, said = program("--install-service", "--finish-ms", "4000")
         self.assertEqual(status, 0, said)
         self.assertIn("installed the service paragond", said)
@@ -98,7 +98,7 @@ class ServiceTest(unittest.TestCase):
 
         self.assertEqual(wine("sc.exe", "start", SERVICE)[0], 0)
         wait_for_state("RUNNING")
-        # No --state-dir: the state lives in ProgramData.
+        # No --state-dir: the state lives in ProgramData, made there.
         self.assertEqual(work_log(PROGRAM_DATA_STATE), ["serving"])
 
         self.assertEqual(wine("sc.exe", "stop", SERVICE)[0], 0)
