@@ -7,58 +7,19 @@ the hidden --service as paragond does; run by the manager it logs each step of i
 "finished"."""
 
 import os
-import re
 import shutil
-import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
-from processes import DEADLINE  # noqa: E402
+from wine_service import (DEADLINE, PROGRAM_DATA_STATE, SERVICE, registered, service_status,
+                          wait_for_state, windows_path, wine)
 
-WINE = [os.environ["PARAGON_WINE_RUN"], os.environ["PARAGON_WINE_LOADER"],
-        os.environ["PARAGON_WINE_PREFIX"]]
 PROGRAM = os.environ["PARAGON_SERVICE_PROGRAM"]
-SERVICE = "paragond"
-PROGRAM_DATA_STATE = os.path.join(os.environ["PARAGON_WINE_PREFIX"], "drive_c", "ProgramData",
-                                  "paragond")
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def wine(*command, cwd=None):
-    """(exit status, what it said on both outputs) of a Windows program run to its end."""
-    done = subprocess.run(WINE + list(command), cwd=cwd, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=DEADLINE)
-    return done.returncode, (done.stdout + done.stderr).decode(errors="replace")
 
 
 def program(*arguments, cwd=None):
     return wine(windows_path(PROGRAM), *arguments, cwd=cwd)
-
-
-def service_status():
-    """The service's (state name, checkpoint) as sc.exe tells it, or None when not installed."""
-    status, said = wine("sc.exe", "query", SERVICE)
-    if status != 0:
-        return None
-    state = re.search(r"STATE\s*:\s*\d+\s+(\w+)", said)
-    checkpoint = re.search(r"CHECKPOINT\s*:\s*0x([0-9a-fA-F]+)", said)
-    if not state or not checkpoint:
-        raise AssertionError("sc query said: " + said)
-    return state.group(1), int(checkpoint.group(1), 16)
-
-
-def wait_for_state(wanted):
-    end = time.monotonic() + DEADLINE
-    while (status := service_status()) is None or status[0] != wanted:
-        if time.monotonic() > end:
-            raise AssertionError("the service is %s, never %s" % (status, wanted))
-        time.sleep(0.1)
 
 
 def work_log(state_dir):
@@ -67,14 +28,6 @@ def work_log(state_dir):
             return f.read().split()
     except FileNotFoundError:
         return []
-
-
-def registered(value):
-    """A value of the service's registry key, as reg.exe prints it."""
-    status, said = wine("reg", "query", "HKLM\\System\\CurrentControlSet\\Services\\" + SERVICE,
-                        "/v", value)
-    match = re.search(r"%s\s+REG_\w+\s+(.*)" % value, said)
-    return match.group(1).strip() if status == 0 and match else None
 
 
 class ServiceTest(unittest.TestCase):
