@@ -184,6 +184,7 @@ class ServiceRun {
     auto* run = static_cast<ServiceRun*>(context);
     switch (control) {
       case SERVICE_CONTROL_STOP:
+      case SERVICE_CONTROL_PRESHUTDOWN:
       case SERVICE_CONTROL_SHUTDOWN:
         run->Stop();
         return NO_ERROR;
@@ -223,8 +224,11 @@ class ServiceRun {
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
+    // Told before the shutdown as well, when there is still time to finish a receipt.
     status.dwControlsAccepted =
-        state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+        state == SERVICE_RUNNING
+            ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PRESHUTDOWN | SERVICE_ACCEPT_SHUTDOWN
+            : 0;
     status.dwWin32ExitCode = exitStatus == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
     status.dwServiceSpecificExitCode = DWORD(exitStatus);
     const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;

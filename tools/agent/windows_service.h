@@ -30,8 +30,8 @@ int UninstallService();
 // The work the service runs: `serving` is to be called once it serves; the exit status.
 using ServiceWork = std::function<int(const std::function<void()>& serving)>;
 
-// Runs `work` under the service manager, which is told each state as it comes; a stop or
-// shutdown request calls `stop` once and reports the stop as pending, with a fresh checkpoint
+// Runs `work` under the service manager, which is told each state as it comes; a stop, or the
+// system's shutdown coming, calls `stop` once and reports the stop as pending, with a fresh checkpoint
 // every second, until `work` returns. The exit status; when the process was not started by the
 // service manager, says so and returns 2.
 int RunAsService(const ServiceWork& work, const std::function<void()>& stop);
