@@ -1,6 +1,8 @@
 # The exported names come from one list, src/exports/exports.tsv. From it we generate the Linux
 # version script and the Windows module-definition file, so nothing else can be exported.
 set(PARAGON_EXPORT_LIST ${PROJECT_SOURCE_DIR}/src/exports/exports.tsv)
+# The import library that loads paragon.dll at the first call into it (Windows).
+set(PARAGON_DELAYED_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/src/libparagon.delay.a)
 
 # The rows that are built (a row commented out with # is not): the names in `out_names`, and per
 # name the variables entry_<name> (the entry point it shares), conv_<name>, returns_<name>,
@@ -74,7 +76,11 @@ function(paragon_generate_def path)
   add_custom_command(TARGET paragon POST_BUILD
     COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${path} --dllname paragon.dll
             --output-lib $<TARGET_LINKER_FILE:paragon>
-    COMMENT "Import library from ${path}"
+    # The same names loaded at the first call (the tools set the library's switches first).
+    COMMAND ${CMAKE_DLLTOOL} --kill-at --input-def ${path} --dllname paragon.dll
+            --output-delaylib ${PARAGON_DELAYED_IMPORT_LIBRARY}
+    BYPRODUCTS ${PARAGON_DELAYED_IMPORT_LIBRARY}
+    COMMENT "Import libraries from ${path}"
     VERBATIM)
 endfunction()
 

@@ -7,7 +7,11 @@
 #                              DLLs the mingw-w64 cross compilers (32- and 64-bit), the
 #                              GoogleTest sources they build and Wine: 64-bit Wine always, 32-bit
 #                              Wine (wine32:i386) for machines that can run 32-bit programs (it
-#                              installs on any machine; whether it runs the tests find out)
+#                              installs on any machine; whether it runs the tests find out), and
+#                              for the Windows tools the Debian source packages of what Debian
+#                              builds for Linux only (in $sources: SQLite, with tclsh to make its
+#                              amalgamation, and cpp-httplib, whose Debian header leaves its code
+#                              to a Linux library)
 #   install-deps.sh --linux    the Linux library, its tools and their tests (ctest --preset
 #                              linux; the page test is skipped without a browser)
 #   install-deps.sh --demo     what scripts/demo.sh builds: the library and the tools
@@ -25,7 +29,12 @@ linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-
        python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients)
 package=("${demo[@]}" help2man dpkg-dev debootstrap)
 everything=("${linux[@]}" chromium clang libclang-rt-14-dev valgrind libbenchmark-dev
-            googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386)
+            googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 dpkg-dev
+            tcl)
+# Where the Windows build finds those sources (its PARAGON_WINDOWS_SOURCES): unpacked by
+# `apt-get source`, outside any build tree, so that every build on the machine shares them.
+sources=/usr/local/src/paragon-windows
+source_packages=(sqlite3 cpp-httplib)
 
 case "${1:-}" in
   "") packages=("${everything[@]}") ;;
@@ -42,7 +51,27 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_sources=()
+if [ -z "${1:-}" ]; then
+  for p in "${source_packages[@]}"; do
+    compgen -G "$sources/$p-[0-9]*/" >/dev/null || missing_sources+=("$p")
+  done
+fi
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_sources[@]} -eq 0 ] && exit 0
+
+# The source packages come from the archive the machine already installs from: a deb-src entry
+# beside each of its deb entries.
+if [ ${#missing_sources[@]} -gt 0 ] && ! grep -rqs "^Types:.*deb-src" /etc/apt/sources.list.d/ &&
+   ! grep -qs "^deb-src" /etc/apt/sources.list; then
+  echo "adding deb-src entries for the machine's archives"
+  for list in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$list" ] || continue
+    $sudo sed -i 's/^Types: deb$/Types: deb deb-src/' "$list"
+  done
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list | $sudo tee -a /etc/apt/sources.list >/dev/null
+  fi
+fi
 
 # 32-bit Wine comes from the i386 architecture, whose package lists the refresh below brings.
 if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -50,6 +79,13 @@ if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures
   $sudo dpkg --add-architecture i386
 fi
 
-echo "installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
+if [ ${#missing_sources[@]} -gt 0 ]; then
+  echo "unpacking into $sources: ${missing_sources[*]}"
+  $sudo mkdir -p "$sources"
+  (cd "$sources" && $sudo apt-get source -qq "${missing_sources[@]}")
+fi

@@ -1,25 +1,27 @@
 #include "agent.h"
 
-#include <csignal>
 #include <cstdio>
-#include <optional>
-#include <thread>
+#include <memory>
+#include <mutex>
 
 #include "journal.h"
 #include "pairing.h"
 #include "retention.h"
+#include "system.h"
 
 namespace paragon::agent {
 
 int RunAgent(AgentOptions o) {
-  // The signals are taken by a thread of their own; every other thread is started with them
-  // blocked.
-  sigset_t stopping;
-  sigemptyset(&stopping);
-  sigaddset(&stopping, SIGINT);
-  sigaddset(&stopping, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  // Watched before any other thread starts. A request that comes before the server exists is
+  // held until then, and one that comes once it is gone does nothing.
+  Server* serving = nullptr;
+  std::mutex servingMutex;
+  bool stopAsked = false;
+  tools::sys::StopWatch stopWatch([&] {
+    std::lock_guard<std::mutex> lock(servingMutex);
+    stopAsked = true;
+    if (serving) serving->Stop();
+  });
 
   Journal journal(o.stateDir + "/" + o.name + ".journal");
   Retention retention(journal, o.keepDays);
@@ -27,6 +29,17 @@ int RunAgent(AgentOptions o) {
   Worker worker(journal, events, o.line);
   Submissions submissions(journal, worker, events);
   Server server(o.server, journal, worker, events, submissions);
+  {
+    std::lock_guard<std::mutex> lock(servingMutex);
+    serving = &server;
+    if (stopAsked) server.Stop();
+  }
+  // However this function ends, the server is out of the stop's reach before it is gone.
+  const auto detach = [&](Server*) {
+    std::lock_guard<std::mutex> lock(servingMutex);
+    serving = nullptr;
+  };
+  const std::unique_ptr<Server, decltype(detach)> attached(&server, detach);
   const int port = server.Bind();
   if (port < 0) {
     std::fprintf(stderr, "paragond: cannot listen on %s:%d\n", o.server.bind.c_str(),
@@ -35,33 +48,24 @@ int RunAgent(AgentOptions o) {
   }
   const std::string pairing =
       WritePairingPage(o.stateDir, o.name, PageAddress(o.server.bind, port), o.server.token);
-  std::optional<MqttLink> link;
+  std::unique_ptr<BrokerLink> link;
   if (!o.mqtt.host.empty()) {
     o.mqtt.maxBody = o.server.maxBody;
-    link.emplace(o.mqtt, submissions, events, worker);
-    link->Start();
+    link = StartMqttLink(o.mqtt, submissions, events, worker);
   }
   worker.Start();
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&stopping, &signal);
-    server.Stop();
-  });
   std::printf("paragond: %s on %s, listening on http://%s:%d\n", o.name.c_str(),
               o.line.port.c_str(), o.server.bind.c_str(), port);
   std::fflush(stdout);
   // Beside the agent's other messages: the first line of its output stays the one that says
   // where it listens, for the programs that start it.
   std::fprintf(stderr, "paragond: the status page, paired with this agent: %s\n", pairing.c_str());
-  if (o.openPage && !OpenInBrowser(pairing)) {
-    std::fprintf(stderr, "paragond: cannot start xdg-open to open the status page\n");
+  if (o.openPage && !tools::sys::OpenInBrowser(pairing)) {
+    std::fprintf(stderr, "paragond: cannot start a browser to open the status page\n");
   }
   server.Serve();
   if (link) link->Stop();
   worker.Stop();
-  // The server may also have stopped on its own; the stopper waits for a signal in any case.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
   return 0;
 }
 

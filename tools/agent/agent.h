@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "mqtt_link.h"
+#include "mqtt_options.h"
 #include "server.h"
 #include "worker.h"
 
@@ -19,7 +19,8 @@ struct AgentOptions {
   MqttOptions mqtt;  // without a host, no link
 };
 
-// Runs until SIGINT or SIGTERM; the exit status.
+// Runs until a stop request (SIGINT or SIGTERM; on Windows a console's Ctrl+C, Ctrl+Break or
+// closing, a parent's stop, or tools::sys::RequestStop, as a service's stop); the exit status.
 int RunAgent(AgentOptions options);
 
 }  // namespace paragon::agent

@@ -1,11 +1,6 @@
 #include "config.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <httplib.h>  // its socket headers, for either system
 
 #include <algorithm>
 #include <chrono>
@@ -17,29 +12,25 @@
 #include <vector>
 
 #include "security.h"
+#include "system.h"
 
 namespace paragon::agent {
 
 namespace {
 
-volatile sig_atomic_t stopRequested = 0;
-extern "C" void OnStop(int) {
-  stopRequested = 1;
-}
-
 // A free TCP port on `bind` as the system hands one out.
 int FreePort(const std::string& bind) {
-  const int sock = socket(AF_INET, SOCK_STREAM, 0);
+  const socket_t sock = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   socklen_t length = sizeof address;
   int port = -1;
-  if (sock >= 0 && inet_pton(AF_INET, bind.c_str(), &address.sin_addr) == 1 &&
+  if (sock != INVALID_SOCKET && inet_pton(AF_INET, bind.c_str(), &address.sin_addr) == 1 &&
       ::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
       getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
-  if (sock >= 0) close(sock);
+  if (sock != INVALID_SOCKET) httplib::detail::close_socket(sock);
   if (port < 0) throw SetupError("no free port on " + bind + " for a printer's agent");
   return port;
 }
@@ -91,19 +82,6 @@ std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohm
   return args;
 }
 
-// Each agent is this very program, whatever name it was started by (argv[0] may be a bare name
-// found through PATH, or a path relative to a directory since left).
-pid_t Start(const std::string& name, const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  std::vector<char*> argv = {const_cast<char*>(name.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
-  std::perror("paragond: exec /proc/self/exe");
-  _exit(127);
-}
-
 // The pause before an agent that ended is started again: it grows while the agent keeps
 // ending soon after its start (a port taken, a printer path wrong), up to a minute.
 struct Restarts {
@@ -140,36 +118,33 @@ int RunConfigured(const std::string& path, const std::string& self) {
     std::vector<std::string> args;
     Restarts restarts;
   };
-  std::map<pid_t, Agent> agents;
+  // Each agent is this very program, whatever name it was started by (argv[0] may be a bare
+  // name found through PATH, or a path relative to a directory since left).
+  tools::sys::Children children;
+  std::map<tools::sys::Children::Id, Agent> agents;
   for (const auto& printer : all.at("printers")) {
     const auto args = PrinterArguments(all, printer, stateDir);
-    agents[Start(self, args)] = {args, {}};
+    agents[children.Start(self, args)] = {args, {}};
   }
-  struct sigaction action {};
-  action.sa_handler = OnStop;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  while (!stopRequested) {
-    int status = 0;
-    const pid_t ended = waitpid(-1, &status, 0);
-    if (ended < 0) continue;  // a signal
+  while (!children.StopRequested()) {
+    const auto ended = children.WaitForEnd();
     auto it = agents.find(ended);
-    if (it == agents.end() || stopRequested) continue;
+    if (it == agents.end() || children.StopRequested()) continue;
     Agent agent = std::move(it->second);
     agents.erase(it);
     const auto pause = agent.restarts.Next();
     std::fprintf(stderr, "paragond: the agent for %s ended; starting it again in %lld s\n",
                  agent.args[1].c_str(), static_cast<long long>(pause.count()));
     // Slept in pieces, so that a stop meanwhile is not kept waiting.
-    for (auto left = pause; left.count() > 0 && !stopRequested; left -= std::chrono::seconds(1)) {
+    for (auto left = pause; left.count() > 0 && !children.StopRequested();
+         left -= std::chrono::seconds(1)) {
       std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    if (stopRequested) break;
+    if (children.StopRequested()) break;
     agent.restarts.started = std::chrono::steady_clock::now();
-    agents[Start(self, agent.args)] = std::move(agent);
+    agents[children.Start(self, agent.args)] = std::move(agent);
   }
-  for (const auto& [pid, agent] : agents) kill(pid, SIGTERM);
-  for (const auto& [pid, agent] : agents) waitpid(pid, nullptr, 0);
+  children.StopAll();
   return 0;
 }
 

@@ -20,9 +20,9 @@ namespace paragon::agent {
 // Empty, or why the name cannot name a printer (it names its journal file).
 std::string CheckName(const std::string& name);
 
-// Starts an agent per printer (this program again, through /proc/self/exe; `self` is the name
-// it gets as argv[0]), restarts one that ends after a pause that grows while it keeps ending,
-// and stops them all on SIGINT or SIGTERM. The exit status.
+// Starts an agent per printer (this program again; `self` is the name it gets as argv[0]),
+// restarts one that ends after a pause that grows while it keeps ending, and stops them all on
+// a stop request (SIGINT or SIGTERM; on Windows as for RunAgent). The exit status.
 int RunConfigured(const std::string& path, const std::string& self);
 
 }  // namespace paragon::agent

@@ -1,16 +1,12 @@
 #include "connections.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "sockets.h"
 
 namespace paragon::agent {
 
@@ -20,11 +16,9 @@ using Clock = std::chrono::steady_clock;
 
 thread_local bool closeAfterAnswer = false;
 
-// Whether the socket has `events` within `wait`.
-bool Ready(socket_t sock, short events, std::chrono::milliseconds wait) {
-  pollfd p{sock, events, 0};
-  const int r = ::poll(&p, 1, int(std::max<int64_t>(0, wait.count())));
-  return r > 0;
+// Whether the socket can be read (or written) within `wait`.
+bool Ready(socket_t sock, bool write, std::chrono::milliseconds wait) {
+  return tools::sys::PollSocket(sock, write, wait) > 0;
 }
 
 void Address(socket_t sock, bool peer, std::string& ip, int& port) {
@@ -55,12 +49,12 @@ class DeadlineStream : public httplib::Stream {
   void StartRequest(Clock::time_point deadline) { deadline_ = deadline; }
   bool Buffered() const { return begin_ < end_; }
 
-  bool is_readable() const override { return Buffered() || Ready(sock_, POLLIN, Left()); }
-  bool is_writable() const override { return Ready(sock_, POLLOUT, write_); }
+  bool is_readable() const override { return Buffered() || Ready(sock_, false, Left()); }
+  bool is_writable() const override { return Ready(sock_, true, write_); }
 
   ssize_t read(char* ptr, size_t size) override {
     if (!Buffered()) {
-      if (!Ready(sock_, POLLIN, Left())) return -1;  // the deadline passed
+      if (!Ready(sock_, false, Left())) return -1;  // the deadline passed
       const ssize_t n = ::recv(sock_, buffer_, sizeof buffer_, 0);
       if (n <= 0) return n;
       begin_ = 0;
@@ -74,7 +68,7 @@ class DeadlineStream : public httplib::Stream {
 
   ssize_t write(const char* ptr, size_t size) override {
     if (!is_writable()) return -1;  // a client that takes nothing more is given up
-    return ::send(sock_, ptr, size, MSG_NOSIGNAL);
+    return tools::sys::SendToSocket(sock_, ptr, size);
   }
 
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
@@ -142,10 +136,9 @@ bool HttpServer::WaitForRequest(socket_t sock, bool buffered) {
   while (svr_sock_ != INVALID_SOCKET) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
     if (left.count() <= 0) return false;
-    pollfd p{sock, POLLIN, 0};
-    const int r = ::poll(&p, 1, int(std::min<int64_t>(left.count(), 100)));
-    if (r < 0 && errno != EINTR) return false;
-    if (r > 0) return true;
+    const int r = tools::sys::PollSocket(
+        sock, false, std::min(left, std::chrono::milliseconds(100)));
+    if (r != 0) return r > 0;
   }
   return false;
 }
@@ -166,8 +159,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
     }
   }
   --open_;
-  ::shutdown(sock, SHUT_RDWR);
-  ::close(sock);
+  tools::sys::CloseSocket(sock);
   return ok;
 }
 

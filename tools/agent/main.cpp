@@ -4,87 +4,10 @@
 //   paragond --token        the token every request must carry
 //
 // or several, one agent process each, from a configuration file (--config).
-#include <sys/stat.h>
-
-#include <CLI/CLI.hpp>
-#include <cstdio>
-
-#include "agent.h"
-#include "config.h"
+#include "command_line.h"
 #include "fast_replies.h"
-#include "security.h"
 
 int main(int argc, char** argv) {
-  using namespace paragon::agent;
   paragon::tools::StartWithFastReplies(argv);
-  CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
-  AgentOptions o;
-  bool showToken = false;
-  std::string config;
-  app.add_option("-p,--port", o.line.port, "the printer's serial port");
-  app.add_option("-b,--baud", o.line.baud, "line speed")->capture_default_str();
-  app.add_option("--http-port", o.server.port, "HTTP port (0: any free one, printed at start)")
-      ->capture_default_str()
-      ->check(CLI::Range(0, 65535));
-  app.add_option("--bind", o.server.bind, "address to listen on")->capture_default_str();
-  app.add_option("--allow-origin", o.server.origins,
-                 "a web page origin allowed to call the agent, e.g. https://till.example");
-  app.add_option("--state-dir", o.stateDir,
-                 "journal and token (default $XDG_STATE_HOME/paragond or ~/.local/state/paragond)");
-  app.add_option("--name", o.name, "the printer's name, which names its journal")
-      ->capture_default_str()
-      ->check(CLI::Validator(CheckName, "NAME"));
-  app.add_option("--max-body", o.server.maxBody, "largest request body in bytes")
-      ->capture_default_str();
-  app.add_option("--keep-days", o.keepDays,
-                 "printed and discarded jobs older than this many days leave the journal")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 36500));
-  int intervalMs = 1000;
-  app.add_option("--status-interval-ms", intervalMs, "how often the idle printer is read")
-      ->capture_default_str()
-      ->check(CLI::Range(50, 600000));
-  app.add_option("--mqtt-host", o.mqtt.host, "an MQTT broker to take jobs from (see the README)");
-  app.add_option("--mqtt-port", o.mqtt.port, "the broker's port")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 65535));
-  app.add_option("--mqtt-site", o.mqtt.site, "the site's name in the broker's topics");
-  app.add_option("--mqtt-printer", o.mqtt.printer,
-                 "the printer's name in the broker's topics (default: --name)");
-  app.add_option("--mqtt-user", o.mqtt.user, "the user name at the broker");
-  app.add_option("--mqtt-password-file", o.mqtt.passwordFile,
-                 "a file whose first line is the password at the broker");
-  app.add_option("--mqtt-cafile", o.mqtt.caFile,
-                 "TLS to the broker, its certificate checked against this CA file");
-  app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
-  app.add_flag("--open", o.openPage,
-               "open the status page, paired with this agent, in the browser at the start");
-  app.add_option("--config", config, "several printers: a JSON file (see the README)");
-  CLI11_PARSE(app, argc, argv);
-  umask(077);  // the journal holds what was sold: for the user alone
-  o.line.statusInterval = std::chrono::milliseconds(intervalMs);
-  try {
-    if (!config.empty()) return RunConfigured(config, argv[0]);
-    o.stateDir = StateDirectory(o.stateDir);
-    o.server.token = LoadOrCreateToken(o.stateDir);
-    if (showToken) {
-      std::printf("%s\n", o.server.token.c_str());
-      return 0;
-    }
-    if (o.line.port.empty()) {
-      std::fprintf(stderr, "paragond: --port is required\n%s", app.help().c_str());
-      return 2;
-    }
-    if (!o.mqtt.host.empty()) {
-      if (o.mqtt.printer.empty()) o.mqtt.printer = o.name;
-      if (std::string why = CheckMqttOptions(o.mqtt); !why.empty()) {
-        std::fprintf(stderr, "paragond: %s\n", why.c_str());
-        return 2;
-      }
-    }
-    return RunAgent(o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "paragond: %s\n", e.what());
-    return 1;
-  }
+  return paragon::agent::RunCommandLine(argc, argv);
 }

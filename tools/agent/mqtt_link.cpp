@@ -35,13 +35,11 @@ void Check(int code, const char* what) {
 
 }  // namespace
 
-std::string CheckMqttOptions(const MqttOptions& o) {
-  if (o.port < 1 || o.port > 65535) return "the broker's port is 1 to 65535";
-  if (o.site.empty()) return "a link to a broker needs the site's name (--mqtt-site)";
-  if (std::string why = CheckName(o.site); !why.empty()) return "the site: " + why;
-  if (std::string why = CheckName(o.printer); !why.empty()) return "the printer: " + why;
-  if (!o.user.empty() && o.passwordFile.empty()) return "a broker user needs its password file";
-  return {};
+std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& submissions,
+                                          Events& events, Worker& worker) {
+  auto link = std::make_unique<MqttLink>(std::move(options), submissions, events, worker);
+  link->Start();
+  return link;
 }
 
 std::string ResultTopic(const std::string& prefix, const std::string& clientId) {

@@ -22,29 +22,17 @@
 #include <thread>
 
 #include "events.h"
+#include "mqtt_options.h"
 #include "submissions.h"
 #include "worker.h"
 
 namespace paragon::agent {
 
-struct MqttOptions {
-  std::string host;  // empty: no link
-  int port = 1883;
-  std::string site, printer;  // both checked as printer names are
-  std::string user;
-  std::string passwordFile;  // its first line is the password
-  std::string caFile;        // given: TLS, the broker's certificate checked against it
-  size_t maxBody = 64 * 1024;
-};
-
-// Empty, or why the options cannot make a link.
-std::string CheckMqttOptions(const MqttOptions& options);
-
 // The topic a job's changes go to: its client id with '%', '/', '+' and '#' written as %XX,
 // so that an id names one topic level and no wildcard.
 std::string ResultTopic(const std::string& prefix, const std::string& clientId);
 
-class MqttLink {
+class MqttLink : public BrokerLink {
  public:
   MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker);
   ~MqttLink();
@@ -54,8 +42,7 @@ class MqttLink {
   // Connects in the background and again whenever the broker goes away (throws SetupError for
   // options or a password file that cannot be used).
   void Start();
-  // Says offline, disconnects; the events must have been closed (the forwarding ends with them).
-  void Stop();
+  void Stop() override;
 
  private:
   static void OnConnect(mosquitto*, void* self, int code);

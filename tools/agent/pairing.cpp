@@ -1,18 +1,7 @@
 #include "pairing.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <thread>
-
 #include "security.h"
-
-extern char** environ;
+#include "system.h"
 
 namespace paragon::agent {
 
@@ -36,32 +25,21 @@ std::string WritePairingPage(const std::string& dir, const std::string& name,
       "\">\n"
       "<p><a href=\"" +
       target + "\">" + pageAddress + "</a></p>\n";
-  unlink(path.c_str());  // made afresh, so that its mode is ours whatever was there
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw SetupError(path + ": " + std::strerror(errno));
-  const bool written = write(fd, html.data(), html.size()) == ssize_t(html.size());
-  close(fd);
-  if (!written) throw SetupError(path + ": cannot write it");
-  return "file://" + path;
+  try {
+    tools::sys::ReplacePrivateFile(path, html);
+  } catch (const tools::sys::SystemError& e) {
+    throw SetupError(e.what());
+  }
+  return FileAddress(path);
 }
 
-bool OpenInBrowser(const std::string& address) {
-  char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
-  // The agent's threads keep SIGINT and SIGTERM blocked for its signal thread; the browser
-  // takes them as usual.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  if (failed) return false;
-  // Reaped when it ends, so that it does not linger as a zombie.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-  return true;
+std::string FileAddress(const std::string& path) {
+  // A Windows path (C:\dir\file) is written as file:///C:/dir/file.
+  std::string address = path;
+  for (char& c : address) {
+    if (c == '\\') c = '/';
+  }
+  return address.size() > 1 && address[1] == ':' ? "file:///" + address : "file://" + address;
 }
 
 }  // namespace paragon::agent

@@ -15,8 +15,7 @@ std::string PageAddress(const std::string& bind, int port);
 std::string WritePairingPage(const std::string& dir, const std::string& name,
                              const std::string& pageAddress, const std::string& token);
 
-// Opens the address in the user's browser (xdg-open), without waiting for it; false when it
-// cannot be started.
-bool OpenInBrowser(const std::string& address);
+// The file:// address of a file's absolute path (a Linux or a Windows one).
+std::string FileAddress(const std::string& path);
 
 }  // namespace paragon::agent

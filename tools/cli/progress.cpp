@@ -1,7 +1,5 @@
 #include "progress.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -9,11 +7,13 @@
 #include <mutex>
 #include <thread>
 
+#include "system.h"
+
 namespace paragon::cli {
 
 ResultCode WithProgress(const std::string& what, int limitSeconds,
                         const std::function<ResultCode()>& call) {
-  if (!isatty(STDERR_FILENO)) return call();
+  if (!tools::sys::StderrIsTerminal()) return call();
   // The library runs each call to its end on the calling thread; this one thread makes the call
   // while the main thread only writes to the terminal. What the call throws comes back to the
   // main thread, as it would without the display.

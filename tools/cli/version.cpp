@@ -1,7 +1,8 @@
 #include "version.h"
 
-#include <dlfcn.h>
 #include <paragon/paragon.h>
+
+#include "system.h"
 
 namespace paragon::cli {
 
@@ -9,11 +10,9 @@ namespace {
 
 // The library exports no version of its own: where it was loaded from names the file in use.
 std::string LoadedLibrary() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&Port_Open), &info) == 0 || !info.dli_fname) {
-    return "not known";
-  }
-  return info.dli_fname;
+  const std::string file =
+      tools::sys::LibraryFile(reinterpret_cast<const void*>(&Port_Open), "paragon.dll");
+  return file.empty() ? "not known" : file;
 }
 
 }  // namespace

@@ -1,21 +1,11 @@
 #include "fast_replies.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "system.h"
 
 namespace paragon::tools {
 
 void StartWithFastReplies(char** argv) {
-  constexpr const char* kSwitch = "PARAGON_FAST_REPLIES";
-  if (std::getenv(kSwitch) != nullptr) return;
-  if (setenv(kSwitch, "1", 0) != 0) return;
-  execv("/proc/self/exe", argv);
-  std::fprintf(stderr, "%s: cannot start again with fast replies (%s); going on without\n",
-               argv[0], std::strerror(errno));
+  sys::SetBeforeLibraryLoads("PARAGON_FAST_REPLIES", "1", argv);
 }
 
 }  // namespace paragon::tools

@@ -7,9 +7,11 @@
 
 namespace paragon::tools {
 
-// Started without the variable, the program starts itself again, in the same process, with it
-// set to 1; a value the caller set stays as it is. Returns only when nothing is to be done or
-// the new start failed (the program then runs on with replies ending as by default).
+// Started without the variable, the program sets it to 1 before the library reads it (on
+// Linux by starting itself again, in the same process; on Windows, where the library is loaded
+// at its first call, in the process's environment); a value the caller set stays as it is.
+// Returns only when nothing is to be done, the variable is set, or the new start failed (the
+// program then runs on with replies ending as by default).
 void StartWithFastReplies(char** argv);
 
 }  // namespace paragon::tools

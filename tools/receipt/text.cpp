@@ -1,43 +1,27 @@
 #include "text.h"
 
-#include <iconv.h>
 #include <paragon/paragon.h>
 
-#include <cerrno>
-
 #include "printer_text.h"
+#include "system.h"
 
 namespace paragon::tools {
 
-namespace {
-
-// Converts the whole text or throws; iconv is the C library's own, so no table is kept here.
-std::string Convert(std::string_view text, const char* to, const char* from) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == iconv_t(-1)) throw TextError(std::string("no conversion from ") + from + " to " + to);
-  std::string out(text.size() * 4 + 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* dst = out.data();
-  size_t outLeft = out.size();
-  const size_t result = iconv(cd, &in, &inLeft, &dst, &outLeft);
-  iconv_close(cd);
-  if (result == size_t(-1)) {
-    throw TextError("\"" + std::string(text) + "\" cannot be written in " + to +
-                    (errno == EILSEQ ? "" : " (cut short)"));
-  }
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-}  // namespace
-
+// The system converts (no table is kept here).
 std::string Utf8ToCp1250(std::string_view text) {
-  return Convert(text, "CP1250", "UTF-8");
+  try {
+    return sys::Utf8ToCp1250(text);
+  } catch (const sys::SystemError& e) {
+    throw TextError(e.what());
+  }
 }
 
 std::string Cp1250ToUtf8(std::string_view text) {
-  return Convert(text, "UTF-8", "CP1250");
+  try {
+    return sys::Cp1250ToUtf8(text);
+  } catch (const sys::SystemError& e) {
+    throw TextError(e.what());
+  }
 }
 
 std::string ToPrinterText(std::string_view utf8) {

@@ -1,0 +1,60 @@
+# What the tools need on Windows, from Debian's packages: the header-only libraries as Debian
+# ships them (CLI11, nlohmann-json), and built here with the cross compiler what Debian builds for
+# Linux only, from its source packages (SQLite, cpp-httplib), which scripts/install-deps.sh
+# unpacks into PARAGON_WINDOWS_SOURCES. The tools load paragon.dll at their first call into it,
+# so that they can set the library's switches first.
+set(PARAGON_WINDOWS_SOURCES /usr/local/src/paragon-windows CACHE PATH
+    "Debian's source packages of SQLite and cpp-httplib (scripts/install-deps.sh)")
+
+function(paragon_debian_source out package)
+  file(GLOB found LIST_DIRECTORIES true ${PARAGON_WINDOWS_SOURCES}/${package}-[0-9]*)
+  list(FILTER found EXCLUDE REGEX "\\.(tar\\..*|dsc)$")
+  if(NOT found)
+    message(FATAL_ERROR "No ${package} sources in ${PARAGON_WINDOWS_SOURCES}: run "
+                        "scripts/install-deps.sh (it unpacks Debian's source package there)")
+  endif()
+  list(GET found 0 dir)
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# Only these headers from the machine's /usr/include: the directory as a whole holds the C
+# library's, which the cross compiler must not see.
+set(headers ${PROJECT_BINARY_DIR}/tool-headers)
+paragon_debian_source(httplib_source cpp-httplib)
+file(MAKE_DIRECTORY ${headers})
+file(CREATE_LINK /usr/include/CLI ${headers}/CLI SYMBOLIC)
+file(CREATE_LINK /usr/include/nlohmann ${headers}/nlohmann SYMBOLIC)
+# Debian's own header declares only (its code is in a Linux library): the whole one, as
+# patched by Debian, builds with the program.
+file(CREATE_LINK ${httplib_source}/httplib.h ${headers}/httplib.h SYMBOLIC)
+
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 INTERFACE ${headers})
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${headers})
+add_library(paragon_httplib INTERFACE)
+target_include_directories(paragon_httplib INTERFACE ${headers})
+target_link_libraries(paragon_httplib INTERFACE ws2_32)
+
+# SQLite's amalgamation, made by its own makefile (with tclsh) for this machine, then compiled
+# for Windows.
+paragon_debian_source(sqlite_source sqlite3)
+set(amalgamation ${PROJECT_BINARY_DIR}/sqlite3)
+add_custom_command(OUTPUT ${amalgamation}/sqlite3.c ${amalgamation}/sqlite3.h
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${amalgamation}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${amalgamation} ${CMAKE_COMMAND} -E env --unset=CC --unset=CFLAGS
+          sh -c "'${sqlite_source}/configure' --quiet --disable-tcl >/dev/null && make -s sqlite3.c"
+  COMMENT "SQLite's amalgamation from ${sqlite_source}"
+  VERBATIM)
+add_library(paragon_sqlite STATIC ${amalgamation}/sqlite3.c)
+target_include_directories(paragon_sqlite PUBLIC ${amalgamation})
+target_compile_definitions(paragon_sqlite PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+target_compile_options(paragon_sqlite PRIVATE -w)  # SQLite's code, not ours to warn about
+add_library(SQLite::SQLite3 ALIAS paragon_sqlite)
+
+# paragon.dll through its delay-load import library (made beside the import library).
+add_library(paragon_delayed INTERFACE)
+target_include_directories(paragon_delayed INTERFACE ${PROJECT_SOURCE_DIR}/include)
+target_compile_definitions(paragon_delayed INTERFACE PARAGON_DLL_IMPORT)
+target_link_libraries(paragon_delayed INTERFACE ${PARAGON_DELAYED_IMPORT_LIBRARY})
+add_dependencies(paragon_delayed paragon)

@@ -1,0 +1,41 @@
+// The link to an MQTT broker as the agent starts it (mqtt_link.h has how it works). Builds
+// without libmosquitto (Windows, where Debian has none for the cross compiler) have no link:
+// there starting one fails with the reason.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace paragon::agent {
+
+class Events;
+class Submissions;
+class Worker;
+
+struct MqttOptions {
+  std::string host;  // empty: no link
+  int port = 1883;
+  std::string site, printer;  // both checked as printer names are
+  std::string user;
+  std::string passwordFile;  // its first line is the password
+  std::string caFile;        // given: TLS, the broker's certificate checked against it
+  size_t maxBody = 64 * 1024;
+};
+
+// Empty, or why the options cannot make a link.
+std::string CheckMqttOptions(const MqttOptions& options);
+
+class BrokerLink {
+ public:
+  virtual ~BrokerLink() = default;
+  // Says offline, disconnects; the events must have been closed (the forwarding ends with them).
+  virtual void Stop() = 0;
+};
+
+// The link, connecting in the background and again whenever the broker goes away (throws
+// SetupError for options or a password file that cannot be used, or where no link is built).
+std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& submissions,
+                                          Events& events, Worker& worker);
+
+}  // namespace paragon::agent
