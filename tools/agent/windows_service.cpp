@@ -2,9 +2,7 @@
 
 #include <windows.h>
 // After windows.h, which it needs.
-#include <sddl.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,7 +11,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
 namespace paragon::agent {
@@ -256,33 +253,6 @@ ServiceRun* runningService = nullptr;  // the dispatcher's entry takes no contex
 void WINAPI ServiceMain(DWORD, wchar_t**) { runningService->Main(); }
 
 }  // namespace
-
-std::string DefaultServiceStateDirectory() {
-  wchar_t* programData = nullptr;
-  if (FAILED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &programData))) {
-    CoTaskMemFree(programData);
-    throw std::runtime_error("no ProgramData folder: give --state-dir");
-  }
-  const std::wstring dir = std::wstring(programData) + L"\\paragond";
-  CoTaskMemFree(programData);
-  // The journal holds what was sold and the token opens the agent: not for every user of the
-  // machine, as ProgramData's own permissions would have it.
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
-          L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;OW)", SDDL_REVISION_1, &descriptor,
-          nullptr)) {
-    throw std::runtime_error("cannot make the state directory's permissions: " +
-                             Describe(GetLastError()));
-  }
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  const bool made = CreateDirectoryW(dir.c_str(), &attributes);
-  const DWORD error = GetLastError();
-  LocalFree(descriptor);
-  if (!made && error != ERROR_ALREADY_EXISTS) {
-    throw std::runtime_error(Narrow(dir) + ": " + Describe(error));
-  }
-  return Narrow(dir);
-}
 
 std::wstring QuoteArgument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {

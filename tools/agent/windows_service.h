@@ -36,10 +36,6 @@ using ServiceWork = std::function<int(const std::function<void()>& serving)>;
 // service manager, says so and returns 2.
 int RunAsService(const ServiceWork& work, const std::function<void()>& stop);
 
-// %ProgramData%\paragond, the state directory when none is given; when missing, created for
-// the system, the administrators and its creator alone. Throws std::runtime_error when it cannot.
-std::string DefaultServiceStateDirectory();
-
 // How Windows reads `argument` back from a command line: quoted and escaped where needed.
 std::wstring QuoteArgument(const std::wstring& argument);
 

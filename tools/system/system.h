@@ -92,9 +92,11 @@ class NotPrivate : public SystemError {
 // another user's or others may read it, SystemError when it cannot be read.
 std::string ReadPrivateFile(const std::string& path, size_t limit);
 
-// The user's own directory for a program's state, without the program's name: $XDG_STATE_HOME,
-// else ~/.local/state; on Windows %LOCALAPPDATA%. Empty when the environment names none.
-std::string UserStateDirectory();
+// The directory for a program's state, without the program's name: the user's own
+// ($XDG_STATE_HOME, else ~/.local/state); on Windows %ProgramData%, the same for the service
+// (whose own profile is the system's) and for an administrator's console. Empty when the
+// system names none.
+std::string StateDirectoryRoot();
 
 // Bytes from the system's random source.
 void RandomBytes(unsigned char* bytes, size_t count);
