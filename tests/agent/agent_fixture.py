@@ -18,6 +18,28 @@ AGENT = os.environ["PARAGOND"]
 VPRINTER = os.environ["PARAGON_VPRINTER"]
 
 
+class Launch:
+    """How the agent is started: the program itself, on the printer's own path, stopped by
+    SIGTERM. The Windows tests put theirs in LAUNCH (the program under Wine, the printer on a
+    COM port)."""
+
+    stop_signal = signal.SIGTERM
+
+    def command(self):
+        return [AGENT]
+
+    def port(self, path):
+        """The name the agent opens the printer on its terminal `path` by."""
+        return path
+
+    def path(self, path):
+        """A file's path as the agent writes it."""
+        return path
+
+
+LAUNCH = Launch()
+
+
 def wait_for(what, condition, deadline=DEADLINE):
     """Polls condition() until it gives something true; fails after the deadline."""
     end = time.monotonic() + deadline
@@ -165,8 +187,8 @@ class Agent(Client):
         self.state_dir = state_dir
         self.log = open(os.path.join(state_dir, "agent.log"), "ab")
         self.process = subprocess.Popen(
-            [AGENT, "--port", printer_port, "--http-port", "0", "--state-dir", state_dir,
-             "--status-interval-ms", "200", *options],
+            [*LAUNCH.command(), "--port", LAUNCH.port(printer_port), "--http-port", "0",
+             "--state-dir", LAUNCH.path(state_dir), "--status-interval-ms", "200", *options],
             stdout=subprocess.PIPE, stderr=self.log, start_new_session=True)
         try:
             super().__init__(listening_port(read_line(self.process)), state_dir)
@@ -180,7 +202,7 @@ class Agent(Client):
 
     def stop(self):
         """Asks the agent to stop and waits for it; returns how it ended."""
-        self._end(signal.SIGTERM)
+        self._end(LAUNCH.stop_signal)
         return self.process.returncode
 
     def _end(self, stop_signal=None):

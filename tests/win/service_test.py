@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from wine_service import (DEADLINE, PREFIX, PROGRAM_DATA_STATE, SERVICE, registered,
+from wine_service import (DEADLINE, PROGRAM_DATA_STATE, SERVICE, put_on_port, registered,
                           service_status, wait_for_state, windows_path, wine)
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "agent"))
@@ -22,24 +22,11 @@ from virtual_printer import VirtualPrinter  # noqa: E402
 
 AGENT = os.environ["PARAGOND"]
 VPRINTER = os.environ["PARAGON_VPRINTER"]
-PORT = "COM5"
+PORT = "COM6"  # COM5 is the agent's tests'
 
 
 def agent(*arguments, cwd=None):
     return wine(windows_path(AGENT), *arguments, cwd=cwd)
-
-
-def map_com_port(name, device):
-    """The prefix's COM port `name` opens `device`: Wine reads its ports from the registry when
-    a session starts, and from the dosdevices link while it runs."""
-    status, said = wine("reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", name, "/d", device,
-                        "/f")
-    if status != 0:
-        raise AssertionError("reg add said: " + said)
-    link = os.path.join(PREFIX, "dosdevices", name.lower())
-    if os.path.lexists(link):
-        os.unlink(link)
-    os.symlink(device, link)
 
 
 def start(state_dir):
@@ -65,7 +52,7 @@ class ServiceTest(unittest.TestCase):
     def start_printer(self, *options):
         self.printer = VirtualPrinter(VPRINTER, *options)
         self.addCleanup(self.printer.close)
-        map_com_port(PORT, self.printer.port)
+        put_on_port(PORT, self.printer.port)
 
     def test_installed_it_prints_each_receipt_once_and_stops_once_the_one_printing_is_done(self):
         # A receipt of 40 lines takes seconds: long enough to stop the service while it prints.

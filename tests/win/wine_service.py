@@ -1,5 +1,5 @@
-"""Windows programs and the service manager under Wine, in the prefix the environment names:
-PARAGON_WINE_RUN (wine-run.sh), PARAGON_WINE_LOADER and PARAGON_WINE_PREFIX."""
+"""Windows programs and the service manager under Wine. PARAGON_WINE_RUN names wine-run.sh, Wine's
+loader and the build's prefix, separated by ";"."""
 
 import os
 import re
@@ -10,8 +10,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tools"))
 from processes import DEADLINE  # noqa: E402
 
-PREFIX = os.environ["PARAGON_WINE_PREFIX"]
-WINE = [os.environ["PARAGON_WINE_RUN"], os.environ["PARAGON_WINE_LOADER"], PREFIX]
+WINE = os.environ["PARAGON_WINE_RUN"].split(";")
+PREFIX = WINE[2]
 SERVICE = "paragond"
 PROGRAM_DATA_STATE = os.path.join(PREFIX, "drive_c", "ProgramData", "paragond")
 
@@ -53,3 +53,27 @@ def registered(value):
                         "/v", value)
     match = re.search(r"%s\s+REG_\w+\s+(.*)" % value, said)
     return match.group(1).strip() if status == 0 and match else None
+
+
+def put_on_port(port, terminal):
+    """Points the COM port at the terminal. The prefix's registry names one stable link for the
+    port (Wine rebuilds its device links from there when a session starts), and that link is
+    pointed anew for each terminal."""
+    link = os.path.join(PREFIX + "-serial", port.lower())
+    os.makedirs(os.path.dirname(link), exist_ok=True)
+    fresh = link + ".new"
+    if os.path.lexists(fresh):
+        os.unlink(fresh)
+    os.symlink(terminal, fresh)
+    os.replace(fresh, link)
+    status, said = wine("reg", "query", "HKLM\\Software\\Wine\\Ports", "/v", port)
+    if status != 0 or link not in said:
+        status, said = wine("reg", "add", "HKLM\\Software\\Wine\\Ports", "/v", port, "/d", link,
+                            "/f")
+        if status != 0:
+            raise AssertionError("reg add said: " + said)
+    device = os.path.join(PREFIX, "dosdevices", port.lower())
+    if not os.path.islink(device) or os.readlink(device) != link:
+        if os.path.lexists(device):
+            os.unlink(device)
+        os.symlink(link, device)

@@ -6,8 +6,10 @@
 // or several, one agent process each, from a configuration file (--config).
 #include "command_line.h"
 #include "fast_replies.h"
+#include "system.h"
 
 int main(int argc, char** argv) {
   paragon::tools::StartWithFastReplies(argv);
-  return paragon::agent::RunCommandLine(argc, argv);
+  paragon::tools::sys::Utf8CommandLine args(argc, argv);
+  return paragon::agent::RunCommandLine(args.argc(), args.argv());
 }

@@ -10,11 +10,13 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "fast_replies.h"
+#include "system.h"
 #include "version.h"
 
 int main(int argc, char** argv) {
   using namespace paragon::cli;
   paragon::tools::StartWithFastReplies(argv);
+  paragon::tools::sys::Utf8CommandLine args(argc, argv);
   CLI::App app{"paragon: drive a fiscal receipt printer on a serial line", "paragon"};
   app.require_subcommand(1);
   app.set_version_flag("--version", VersionText());
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
   AddRecover(app, connection);
   AddSend(app, connection);
   try {
-    app.parse(argc, argv);
+    app.parse(args.argc(), args.argv());
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, with status 0.
     const int status = app.exit(e);

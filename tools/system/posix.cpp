@@ -219,6 +219,11 @@ void RandomBytes(unsigned char* bytes, size_t count) {
 
 // ---- The console and the browser
 
+Utf8CommandLine::Utf8CommandLine(int argc, char** argv) : args_(argv, argv + argc) {
+  for (std::string& arg : args_) pointers_.push_back(arg.data());
+  pointers_.push_back(nullptr);
+}
+
 bool StderrIsTerminal() {
   return isatty(STDERR_FILENO);
 }

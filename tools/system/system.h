@@ -103,6 +103,20 @@ void RandomBytes(unsigned char* bytes, size_t count);
 
 // ---- The console and the browser.
 
+// The program's arguments in UTF-8 (Windows hands a program its arguments in its ANSI code
+// page, where most Polish letters are lost), the console set to show what the program writes
+// in UTF-8.
+class Utf8CommandLine {
+ public:
+  Utf8CommandLine(int argc, char** argv);
+  int argc() const { return int(pointers_.size()) - 1; }
+  char** argv() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<char*> pointers_;  // into args_, ending with a null pointer
+};
+
 // Whether standard error is a terminal, or a console that shows \r and the erase-line sequence.
 bool StderrIsTerminal();
 // Opens the address in the user's browser without waiting for it (xdg-open; on Windows the

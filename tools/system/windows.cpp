@@ -462,6 +462,20 @@ void RandomBytes(unsigned char* bytes, size_t count) {
 
 // ---- The console and the browser
 
+Utf8CommandLine::Utf8CommandLine(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide) {
+    for (int i = 0; i < count; ++i) args_.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+  } else {
+    args_.assign(argv, argv + argc);
+  }
+  for (std::string& arg : args_) pointers_.push_back(arg.data());
+  pointers_.push_back(nullptr);
+  SetConsoleOutputCP(CP_UTF8);
+}
+
 bool StderrIsTerminal() {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
