@@ -22,7 +22,7 @@ from virtual_printer import VirtualPrinter  # noqa: E402
 
 AGENT = os.environ["PARAGOND"]
 VPRINTER = os.environ["PARAGON_VPRINTER"]
-PORT = "COM6"  # COM5 is the agent's tests'
+PORT = "COM4"  # the other Windows tests take COM5 to COM12
 
 
 def agent(*arguments, cwd=None):
@@ -80,8 +80,10 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(wine("sc.exe", "stop", SERVICE)[0], 0)
         pending = []  # (checkpoint, receipts on the paper) while it stops
         end = time.monotonic() + DEADLINE
-        while (status := service_status())[0] != "STOPPED":
+        while (status := service_status()) is None or status[0] != "STOPPED":
             self.assertLess(time.monotonic(), end, "never stopped")
+            if status is None:
+                continue  # not told this time: asked again
             self.assertEqual(status[0], "STOP_PENDING")
             pending.append((status[1], len(fiscal_receipts(self.printer.paper()))))
         # Stopped once the receipt was whole on the paper (the roll shows each document once it

@@ -28,7 +28,9 @@ def wine(*command, cwd=None):
 
 
 def service_status():
-    """The service's (state name, checkpoint) as sc.exe tells it, or None when not installed."""
+    """The service's (state name, checkpoint) as sc.exe tells it; None when not installed, or
+    when sc.exe could not reach the manager (under Wine it fails so now and then, saying
+    nothing)."""
     status, said = wine("sc.exe", "query", SERVICE)
     if status != 0:
         return None
