@@ -13,6 +13,7 @@ import tempfile
 import threading
 import unittest
 
+import agent_fixture
 from agent_fixture import (AGENT, DEADLINE, VPRINTER, Agent, AgentOnPrinter, Client, EventStream,
                            cancelled_receipts, fiscal_receipts, listening_port, read_line, receipt,
                            wait_for)
@@ -133,12 +134,14 @@ class SeveralPrintersTest(unittest.TestCase):
                 VirtualPrinter(VPRINTER) as first, VirtualPrinter(VPRINTER) as second:
             state = os.path.join(scratch, "state")
             config = os.path.join(scratch, "printers.json")
+            launch = agent_fixture.LAUNCH
             with open(config, "w") as f:
-                json.dump({"state_dir": state, "printers": [{"name": "till1", "port": first.port},
-                                                             {"name": "till2", "port": second.port}]},
-                          f)
-            supervisor = subprocess.Popen([AGENT, "--config", config], stdout=subprocess.PIPE,
-                                          stderr=subprocess.DEVNULL, start_new_session=True)
+                json.dump({"state_dir": launch.path(state),
+                           "printers": [{"name": "till1", "port": launch.port(first.port)},
+                                        {"name": "till2", "port": launch.port(second.port)}]}, f)
+            supervisor = subprocess.Popen([*launch.command(), "--config", launch.path(config)],
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                          start_new_session=True)
             try:
                 ports = {}
                 for _ in range(2):
@@ -151,7 +154,7 @@ class SeveralPrintersTest(unittest.TestCase):
                     self.assertEqual(fiscal_receipts(printer.paper()), [["Sprzedaż " + name]])
                 self.assertTrue(os.path.exists(os.path.join(state, "till2.journal")))
             finally:
-                end_process_group(supervisor, signal.SIGTERM)
+                end_process_group(supervisor, launch.stop_signal)
                 supervisor.stdout.close()
             self.assertEqual(supervisor.returncode, 0, "the supervisor stops cleanly")
 

@@ -14,8 +14,11 @@ from processes import DEADLINE
 # wine-run.sh, Wine's loader and the build's prefix.
 WINE_RUN = os.environ["PARAGON_WINE_RUN"].split(";")
 PREFIX = WINE_RUN[2]
-PORT = "COM5"
-LINK = PREFIX + "-serial/" + PORT.lower()
+LINKS = PREFIX + "-serial"
+# The agents' printers, two at most at a time, and the tool's, on a port named as from COM10 on
+# (which Windows opens only as \\.\COM12).
+AGENT_PORTS = ["COM5", "COM6"]
+TOOL_PORT = "COM12"
 
 
 def windows_path(path):
@@ -23,45 +26,50 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def put_on_port(terminal):
-    """Points COM5 at the terminal. The prefix's registry names one stable link for COM5 (Wine
-    rebuilds its device links from there), and that link is pointed anew for each printer."""
-    os.makedirs(os.path.dirname(LINK), exist_ok=True)
-    fresh = LINK + ".new"
-    if os.path.lexists(fresh):
-        os.unlink(fresh)
-    os.symlink(terminal, fresh)
-    os.replace(fresh, LINK)
-    return PORT
+def link(port):
+    return os.path.join(LINKS, port.lower())
 
 
-def setUpModule():
-    registry = os.path.join(PREFIX, "system.reg")
-    entry = '"%s"="%s"' % (PORT, LINK)
-    known = False
-    if os.path.exists(registry):
-        with open(registry, errors="replace") as f:
-            known = entry in f.read()
-    if not known:
-        subprocess.run([*WINE_RUN, "reg", "add", r"HKLM\Software\Wine\Ports", "/v", PORT,
-                        "/d", LINK, "/f"], check=True, stdout=subprocess.DEVNULL,
+def put_on_port(terminal, port):
+    """Points the COM port at the terminal: through a stable link per port, which the prefix's
+    registry names (Wine rebuilds its device links from there when a session starts), and the
+    device link made again here, as a session may have begun without it."""
+    for path, target in [(link(port), terminal),
+                         (os.path.join(PREFIX, "dosdevices", port.lower()), link(port))]:
+        fresh = path + ".new"
+        if os.path.lexists(fresh):
+            os.unlink(fresh)
+        os.symlink(target, fresh)
+        os.replace(fresh, path)
+    return port
+
+
+def prepare_ports():
+    # Every run: values added in a session whose server did not live to save them are gone.
+    os.makedirs(LINKS, exist_ok=True)
+    for port in AGENT_PORTS + [TOOL_PORT]:
+        subprocess.run([*WINE_RUN, "reg", "add", r"HKLM\Software\Wine\Ports", "/v", port,
+                        "/d", link(port), "/f"], check=True, stdout=subprocess.DEVNULL,
                        timeout=DEADLINE)
-    device = os.path.join(PREFIX, "dosdevices", PORT.lower())
-    if os.path.realpath(device) != os.path.realpath(LINK) or not os.path.islink(device):
-        if os.path.lexists(device):
-            os.unlink(device)
-        os.symlink(LINK, device)
 
 
 class WineLaunch(agent_fixture.Launch):
     # Wine hands SIGINT to the program as the console's Ctrl+C; SIGTERM would end it at once.
     stop_signal = signal.SIGINT
 
+    def __init__(self):
+        self._ports = {}  # the printers' terminals and their ports, the latest last
+
     def command(self):
         return [*WINE_RUN, agent_fixture.AGENT]
 
     def port(self, path):
-        return put_on_port(path)
+        # A printer keeps its port (an agent started again finds it there); a new one takes the
+        # port the latest printer does not have.
+        if path not in self._ports:
+            latest = list(self._ports.values())[-1:]
+            self._ports[path] = next(p for p in AGENT_PORTS if p not in latest)
+        return put_on_port(path, self._ports[path])
 
     def path(self, path):
         return windows_path(path)
@@ -70,7 +78,7 @@ class WineLaunch(agent_fixture.Launch):
 agent_fixture.LAUNCH = WineLaunch()
 
 # Imported once the launch is Wine's.
-from agent_test import ExactlyOnceTest, PrintingTest  # noqa: E402
+from agent_test import ExactlyOnceTest, PrintingTest, SeveralPrintersTest  # noqa: E402
 from cli_test import CliTest  # noqa: E402
 
 
@@ -78,7 +86,7 @@ class WineCliTest(CliTest):
     def run_cli(self, *args, stdin=None):
         args = [windows_path(a) if a.startswith("/") else a for a in args]
         return subprocess.run([*WINE_RUN, os.environ["PARAGON_CLI"], *args,
-                               "--port", put_on_port(self.printer.port)],
+                               "--port", put_on_port(self.printer.port, TOOL_PORT)],
                               input=stdin, capture_output=True, text=True, timeout=DEADLINE)
 
 
@@ -111,6 +119,7 @@ CHOSEN = [
     (PrintingTest, "test_the_same_client_id_twice_is_one_job_and_one_receipt"),
     (ExactlyOnceTest, "test_a_lost_answer_is_settled_by_asking_the_printer"),
     (ExactlyOnceTest, "test_an_agent_killed_mid_receipt_settles_it_after_a_restart"),
+    (SeveralPrintersTest, "test_a_configuration_file_gives_each_printer_its_own_agent"),
     (WineCliTest, "test_status_as_lines_and_as_json"),
     (WineCliTest, "test_receipt_prints_with_polish_letters_and_says_which_receipt_it_became"),
     (WineCliTest, "test_header_and_display"),  # Polish letters on the command line
@@ -119,6 +128,8 @@ CHOSEN = [
 
 
 def load_tests(loader, tests, pattern):
+    # Before any test: most come from other modules, whose set-up this module's is not.
+    prepare_ports()
     return unittest.TestSuite(case(name) for case, name in CHOSEN)
 
 

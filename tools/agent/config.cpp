@@ -1,7 +1,5 @@
 #include "config.h"
 
-#include <httplib.h>  // its socket headers, for either system
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "security.h"
+#include "sockets.h"
 #include "system.h"
 
 namespace paragon::agent {
@@ -30,7 +29,7 @@ int FreePort(const std::string& bind) {
       getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
     port = ntohs(address.sin_port);
   }
-  if (sock != INVALID_SOCKET) httplib::detail::close_socket(sock);
+  if (sock != INVALID_SOCKET) tools::sys::CloseSocket(sock);
   if (port < 0) throw SetupError("no free port on " + bind + " for a printer's agent");
   return port;
 }

@@ -3,13 +3,11 @@
 // After windows.h, which they need.
 #include <aclapi.h>
 #include <bcrypt.h>
-#include <io.h>
 #include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <atomic>
-#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -191,17 +189,66 @@ std::wstring ThisProgram() {
   }
 }
 
+// The child writes where this program writes, as a child does on POSIX: its standard handles
+// are passed on, and no other handle (Windows passes a pipe only when asked to).
+class StandardHandles {
+ public:
+  StandardHandles() {
+    for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      const HANDLE h = GetStdHandle(which);
+      const bool usable = h && h != INVALID_HANDLE_VALUE &&
+                          SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+      standard_.push_back(usable ? h : nullptr);
+      bool known = false;
+      for (HANDLE k : passed_) known = known || k == h;
+      if (usable && !known) passed_.push_back(h);
+    }
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    list_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_.data());
+    ready_ = !passed_.empty() && InitializeProcThreadAttributeList(list, 1, 0, &size) &&
+             UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed_.data(),
+                                       passed_.size() * sizeof(HANDLE), nullptr, nullptr);
+  }
+  ~StandardHandles() {
+    if (ready_) DeleteProcThreadAttributeList(attributes());
+  }
+  StandardHandles(const StandardHandles&) = delete;
+  StandardHandles& operator=(const StandardHandles&) = delete;
+
+  bool ready() const { return ready_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_.data());
+  }
+  HANDLE standard(int which) const { return standard_[size_t(which)]; }
+
+ private:
+  std::vector<HANDLE> standard_, passed_;
+  std::vector<unsigned char> list_;
+  bool ready_ = false;
+};
+
 }  // namespace
 
 Children::Id Children::Start(const std::string& self, const std::vector<std::string>& args) {
   std::wstring command = Quoted(Widen(self));
   for (const std::string& a : args) command += L" " + Quoted(Widen(a));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
+  StandardHandles handles;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  if (handles.ready()) {
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = handles.standard(0);
+    startup.StartupInfo.hStdOutput = handles.standard(1);
+    startup.StartupInfo.hStdError = handles.standard(2);
+    startup.lpAttributeList = handles.attributes();
+  }
   PROCESS_INFORMATION started{};
   // Suspended until its stop request exists and it belongs to the job.
-  if (!CreateProcessW(ThisProgram().c_str(), command.data(), nullptr, nullptr, FALSE,
-                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &started)) {
+  const DWORD flags = CREATE_SUSPENDED | (handles.ready() ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  if (!CreateProcessW(ThisProgram().c_str(), command.data(), nullptr, nullptr, handles.ready(),
+                      flags, nullptr, nullptr, &startup.StartupInfo, &started)) {
     throw SystemError(Why("cannot start " + self));
   }
   const HANDLE stop =
