@@ -60,6 +60,7 @@ int RunAgent(AgentOptions o) {
   // Beside the agent's other messages: the first line of its output stays the one that says
   // where it listens, for the programs that start it.
   std::fprintf(stderr, "paragond: the status page, paired with this agent: %s\n", pairing.c_str());
+  o.onServing();
   if (o.openPage && !tools::sys::OpenInBrowser(pairing)) {
     std::fprintf(stderr, "paragond: cannot start a browser to open the status page\n");
   }

@@ -1,6 +1,7 @@
 // One printer's agent: its journal, its worker and its HTTP server, run until a signal.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "mqtt_options.h"
@@ -17,6 +18,7 @@ struct AgentOptions {
   ServerOptions server;
   bool openPage = false;  // open the status page, paired, in the user's browser at the start
   MqttOptions mqtt;  // without a host, no link
+  std::function<void()> onServing = [] {};  // once it serves: a service reports its start
 };
 
 // Runs until a stop request (SIGINT or SIGTERM; on Windows a console's Ctrl+C, Ctrl+Break or

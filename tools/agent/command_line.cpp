@@ -6,9 +6,46 @@
 #include "agent.h"
 #include "config.h"
 #include "security.h"
+#include "service.h"
 #include "system.h"
 
 namespace paragon::agent {
+
+namespace {
+
+// One printer's agent, the agents of a configuration, or the token shown; the exit status.
+int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken,
+                    const CLI::App& app, const std::string& self) {
+  try {
+    if (!config.empty()) {
+      o.onServing();  // the agents start at once, each on its own
+      return RunConfigured(config, self);
+    }
+    o.stateDir = StateDirectory(o.stateDir);
+    o.server.token = LoadOrCreateToken(o.stateDir);
+    if (showToken) {
+      std::printf("%s\n", o.server.token.c_str());
+      return 0;
+    }
+    if (o.line.port.empty()) {
+      std::fprintf(stderr, "paragond: --port is required\n%s", app.help().c_str());
+      return 2;
+    }
+    if (!o.mqtt.host.empty()) {
+      if (o.mqtt.printer.empty()) o.mqtt.printer = o.name;
+      if (std::string why = CheckMqttOptions(o.mqtt); !why.empty()) {
+        std::fprintf(stderr, "paragond: %s\n", why.c_str());
+        return 2;
+      }
+    }
+    return RunAgent(o);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "paragond: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace
 
 int RunCommandLine(int argc, char** argv) {
   CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
@@ -25,7 +62,7 @@ int RunCommandLine(int argc, char** argv) {
                  "a web page origin allowed to call the agent, e.g. https://till.example");
   app.add_option("--state-dir", o.stateDir,
                  "journal and token (default $XDG_STATE_HOME/paragond or ~/.local/state/paragond; "
-                 "on Windows %LOCALAPPDATA%\\paragond)");
+                 "on Windows %ProgramData%\\paragond)");
   app.add_option("--name", o.name, "the printer's name, which names its journal")
       ->capture_default_str()
       ->check(CLI::Validator(CheckName, "NAME"));
@@ -61,33 +98,22 @@ int RunCommandLine(int argc, char** argv) {
   app.add_flag("--open", o.openPage,
                "open the status page, paired with this agent, in the browser at the start");
   app.add_option("--config", config, "several printers: a JSON file (see the README)");
+  ServiceChoice service;
+  AddServiceOptions(app, service);
   CLI11_PARSE(app, argc, argv);
+  if (service.install && o.line.port.empty() && config.empty()) {
+    std::fprintf(stderr, "paragond: the service needs the printer's --port (or --config)\n");
+    return 2;
+  }
   paragon::tools::sys::KeepNewFilesPrivate();  // the journal holds what was sold
   o.line.statusInterval = std::chrono::milliseconds(intervalMs);
-  try {
-    if (!config.empty()) return RunConfigured(config, argv[0]);
-    o.stateDir = StateDirectory(o.stateDir);
-    o.server.token = LoadOrCreateToken(o.stateDir);
-    if (showToken) {
-      std::printf("%s\n", o.server.token.c_str());
-      return 0;
-    }
-    if (o.line.port.empty()) {
-      std::fprintf(stderr, "paragond: --port is required\n%s", app.help().c_str());
-      return 2;
-    }
-    if (!o.mqtt.host.empty()) {
-      if (o.mqtt.printer.empty()) o.mqtt.printer = o.name;
-      if (std::string why = CheckMqttOptions(o.mqtt); !why.empty()) {
-        std::fprintf(stderr, "paragond: %s\n", why.c_str());
-        return 2;
-      }
-    }
-    return RunAgent(o);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "paragond: %s\n", e.what());
-    return 1;
-  }
+  // Kept in the service's command line, where they must not depend on the directory it starts in.
+  const std::vector<std::string> pathOptions = {"--state-dir", "--config", "--mqtt-password-file",
+                                                "--mqtt-cafile"};
+  return RunAsChosen(service, pathOptions, [&](const std::function<void()>& serving) {
+    o.onServing = serving;
+    return RunAgentAsAsked(o, config, showToken, app, argv[0]);
+  });
 }
 
 }  // namespace paragon::agent

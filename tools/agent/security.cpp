@@ -37,9 +37,9 @@ std::string ReadToken(const std::string& path) {
 std::string StateDirectory(const std::string& given) {
   std::string dir = given;
   if (dir.empty()) {
-    const std::string user = tools::sys::UserStateDirectory();
-    if (user.empty()) throw SetupError("no state directory: give --state-dir, or set HOME");
-    dir = user + "/paragond";
+    const std::string root = tools::sys::StateDirectoryRoot();
+    if (root.empty()) throw SetupError("no state directory: give --state-dir, or set HOME");
+    dir = root + "/paragond";
   }
   try {
     tools::sys::MakePrivateDirectories(dir);

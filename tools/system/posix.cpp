@@ -200,7 +200,7 @@ std::string ReadPrivateFile(const std::string& path, size_t limit) {
   return text;
 }
 
-std::string UserStateDirectory() {
+std::string StateDirectoryRoot() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && state[0] == '/') return state;
   if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
     return std::string(home) + "/.local/state";

@@ -99,9 +99,11 @@ inline std::filesystem::path Utf8Path(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// The user's own directory for a program's state, without the program's name: $XDG_STATE_HOME,
-// else ~/.local/state; on Windows %LOCALAPPDATA%. Empty when the environment names none.
-std::string UserStateDirectory();
+// The directory for a program's state, without the program's name: the user's own
+// ($XDG_STATE_HOME, else ~/.local/state); on Windows %ProgramData%, the same for the service
+// (whose own profile is the system's) and for an administrator's console. Empty when the
+// system names none.
+std::string StateDirectoryRoot();
 
 // Bytes from the system's random source.
 void RandomBytes(unsigned char* bytes, size_t count);

@@ -5,6 +5,7 @@
 #include <bcrypt.h>
 #include <sddl.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <map>
@@ -492,11 +493,12 @@ std::string ReadPrivateFile(const std::string& path, size_t limit) {
   return text;
 }
 
-std::string UserStateDirectory() {
-  wchar_t dir[MAX_PATH];
-  const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return {};
-  return Narrow(std::wstring_view(dir, n));
+std::string StateDirectoryRoot() {
+  wchar_t* dir = nullptr;
+  const bool found = SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &dir));
+  const std::string root = found ? Narrow(std::wstring_view(dir)) : std::string();
+  CoTaskMemFree(dir);
+  return root;
 }
 
 void RandomBytes(unsigned char* bytes, size_t count) {
