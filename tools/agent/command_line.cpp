@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "agent.h"
+#include "broker_command_line.h"
 #include "config.h"
 #include "security.h"
 #include "service.h"
@@ -14,8 +15,8 @@ namespace paragon::agent {
 namespace {
 
 // One printer's agent, the agents of a configuration, or the token shown; the exit status.
-int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken,
-                    const CLI::App& app, const std::string& self) {
+int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken, const CLI::App& app,
+                    const std::string& self) {
   try {
     if (!config.empty()) {
       o.onServing();  // the agents start at once, each on its own
@@ -78,22 +79,10 @@ int RunCommandLine(int argc, char** argv) {
       ->check(CLI::Range(50, 600000));
   app.add_option("--mqtt-host", o.mqtt.host,
                  "an MQTT broker to take jobs from (see the README; not on Windows)");
-  app.add_option("--mqtt-port", o.mqtt.port, "the broker's port")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 65535));
+  mqtt::AddBrokerOptions(app, o.mqtt);
   app.add_option("--mqtt-site", o.mqtt.site, "the site's name in the broker's topics");
   app.add_option("--mqtt-printer", o.mqtt.printer,
                  "the printer's name in the broker's topics (default: --name)");
-  app.add_option("--mqtt-user", o.mqtt.user, "the user name at the broker");
-  app.add_option("--mqtt-password-file", o.mqtt.passwordFile,
-                 "a file whose first line is the password at the broker");
-  app.add_option("--mqtt-cafile", o.mqtt.caFile,
-                 "TLS to the broker, its certificate checked against this CA file");
-  app.add_flag("--mqtt-tls", o.mqtt.tls,
-               "TLS to the broker, its certificate checked against the system's CAs");
-  app.add_option("--mqtt-certfile", o.mqtt.certFile,
-                 "TLS with this client certificate (needs --mqtt-keyfile)");
-  app.add_option("--mqtt-keyfile", o.mqtt.keyFile, "the client certificate's key");
   app.add_flag("--token", showToken, "print the token (made at the first start) and exit");
   app.add_flag("--open", o.openPage,
                "open the status page, paired with this agent, in the browser at the start");

@@ -12,8 +12,12 @@
 #include <mutex>
 #include <thread>
 
+#include "windows_text.h"
+
 namespace paragon::agent {
 namespace {
+
+namespace sys = tools::sys;
 
 // A stop can take as long as the receipt at the printer takes to finish: the manager is told a
 // new checkpoint this often, each within the wait hint it was given.
@@ -24,38 +28,6 @@ constexpr DWORD kStartWaitHintMs = 30000;
 constexpr DWORD kRestartSoonMs = 5000;
 constexpr DWORD kRestartLaterMs = 60000;
 constexpr DWORD kFailureCountResetSeconds = 24 * 60 * 60;
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string text(size, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), text.data(), size, nullptr,
-                      nullptr);
-  return text;
-}
-
-// The system's words for an error code.
-std::string Describe(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring words = length ? std::wstring(text, length) : L"";
-  LocalFree(text);
-  while (!words.empty() && (words.back() == L'\n' || words.back() == L'\r' || words.back() == L' '))
-    words.pop_back();
-  if (words.empty()) words = L"error " + std::to_wstring(error);
-  return Narrow(words);
-}
 
 struct HandleCloser {
   void operator()(SC_HANDLE handle) const { CloseServiceHandle(handle); }
@@ -71,7 +43,7 @@ int Refused(const char* what, DWORD error) {
                  what, kServiceName);
   } else {
     std::fprintf(stderr, "paragond: cannot %s the service %s: %s\n", what, kServiceName,
-                 Describe(error).c_str());
+                 sys::ErrorText(error).c_str());
   }
   return 1;
 }
@@ -108,11 +80,11 @@ std::wstring ServiceCommandLine(const std::vector<std::string>& dropped,
     }
     program.resize(program.size() * 2);
   }
-  std::wstring line = QuoteArgument(program) + L" " + Wide(kServiceFlag);
+  std::wstring line = QuoteArgument(program) + L" " + sys::Widen(kServiceFlag);
   bool pathFollows = false;
   for (size_t i = 1; i < arguments.size(); ++i) {
     std::wstring argument = arguments[i];
-    const std::string narrow = Narrow(argument);
+    const std::string narrow = sys::Narrow(argument);
     if (std::find(dropped.begin(), dropped.end(), narrow) != dropped.end()) continue;
     if (pathFollows) {
       argument = AbsolutePath(argument);
@@ -122,7 +94,8 @@ std::wstring ServiceCommandLine(const std::vector<std::string>& dropped,
         if (narrow == option) {
           pathFollows = true;
         } else if (narrow.rfind(option + "=", 0) == 0) {
-          argument = Wide(option + "=") + AbsolutePath(Wide(narrow.substr(option.size() + 1)));
+          argument =
+              sys::Widen(option + "=") + AbsolutePath(sys::Widen(narrow.substr(option.size() + 1)));
         }
       }
     }
@@ -158,7 +131,8 @@ class ServiceRun {
       : work_(work), stop_(stop) {}
 
   void Main() {
-    handle_ = RegisterServiceCtrlHandlerExW(Wide(kServiceName).data(), &ServiceRun::Control, this);
+    handle_ =
+        RegisterServiceCtrlHandlerExW(sys::Widen(kServiceName).data(), &ServiceRun::Control, this);
     if (!handle_) return;
     Report(SERVICE_START_PENDING, kStartWaitHintMs);
     status_ = work_([this] { Report(SERVICE_RUNNING, 0); });
@@ -249,7 +223,9 @@ class ServiceRun {
 
 ServiceRun* runningService = nullptr;  // the dispatcher's entry takes no context
 
-void WINAPI ServiceMain(DWORD, wchar_t**) { runningService->Main(); }
+void WINAPI ServiceMain(DWORD, wchar_t**) {
+  runningService->Main();
+}
 
 }  // namespace
 
@@ -280,7 +256,7 @@ int InstallService(const std::vector<std::string>& dropped,
   if (!manager) return Refused("install", GetLastError());
   const std::wstring commandLine = ServiceCommandLine(dropped, pathOptions);
   ServiceHandle service(CreateServiceW(
-      manager.get(), Wide(kServiceName).c_str(), L"paragond print agent", SERVICE_ALL_ACCESS,
+      manager.get(), sys::Widen(kServiceName).c_str(), L"paragond print agent", SERVICE_ALL_ACCESS,
       SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, commandLine.c_str(),
       nullptr, nullptr, nullptr, nullptr, nullptr));
   if (!service) {
@@ -313,7 +289,7 @@ int InstallService(const std::vector<std::string>& dropped,
     const DWORD error = GetLastError();
     DeleteService(service.get());
     std::fprintf(stderr, "paragond: cannot set the service %s to restart after a failure: %s\n",
-                 kServiceName, Describe(error).c_str());
+                 kServiceName, sys::ErrorText(error).c_str());
     return 1;
   }
   // Also when it ends by itself with a failure status, not only when it crashes. Windows has
@@ -325,14 +301,14 @@ int InstallService(const std::vector<std::string>& dropped,
       "paragond: installed the service %s; it starts with Windows and restarts after %s, "
       "running:\n  %s\nStart it now with: sc start %s\n",
       kServiceName, onEveryFailure ? "a failure" : "a crash (this system cannot tell it more)",
-      Narrow(commandLine).c_str(), kServiceName);
+      sys::Narrow(commandLine).c_str(), kServiceName);
   return 0;
 }
 
 int UninstallService() {
   ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return Refused("remove", GetLastError());
-  ServiceHandle service(OpenServiceW(manager.get(), Wide(kServiceName).c_str(),
+  ServiceHandle service(OpenServiceW(manager.get(), sys::Widen(kServiceName).c_str(),
                                      SERVICE_STOP | SERVICE_QUERY_STATUS | DELETE));
   if (!service) {
     const DWORD error = GetLastError();
@@ -370,7 +346,7 @@ int UninstallService() {
 int RunAsService(const ServiceWork& work, const std::function<void()>& stop) {
   ServiceRun run(work, stop);
   runningService = &run;
-  std::wstring name = Wide(kServiceName);
+  std::wstring name = sys::Widen(kServiceName);
   SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};
   if (!StartServiceCtrlDispatcherW(table)) {
     const DWORD error = GetLastError();
@@ -382,7 +358,7 @@ int RunAsService(const ServiceWork& work, const std::function<void()>& stop) {
                    kServiceFlag, kServiceName);
       return 2;
     }
-    std::fprintf(stderr, "paragond: cannot run as a service: %s\n", Describe(error).c_str());
+    std::fprintf(stderr, "paragond: cannot run as a service: %s\n", sys::ErrorText(error).c_str());
     return 1;
   }
   runningService = nullptr;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 
+#include "broker_command_line.h"
 #include "commands.h"
 #include "exit_status.h"
 
@@ -100,19 +101,7 @@ void List(const FleetOptions& o) {
 
 void AddBrokerOptions(CLI::App& command, FleetOptions& o) {
   command.add_option("--mqtt-host", o.broker.host, "the broker")->required();
-  command.add_option("--mqtt-port", o.broker.port, "the broker's port")
-      ->capture_default_str()
-      ->check(CLI::Range(1, 65535));
-  command.add_option("--mqtt-user", o.broker.user, "the user name at the broker");
-  command.add_option("--mqtt-password-file", o.broker.passwordFile,
-                     "a file whose first line is the password at the broker");
-  command.add_flag("--mqtt-tls", o.broker.tls,
-                   "TLS to the broker, its certificate checked against the system's CAs");
-  command.add_option("--mqtt-cafile", o.broker.caFile,
-                     "TLS to the broker, its certificate checked against this CA file");
-  command.add_option("--mqtt-certfile", o.broker.certFile,
-                     "TLS with this client certificate (needs --mqtt-keyfile)");
-  command.add_option("--mqtt-keyfile", o.broker.keyFile, "the client certificate's key");
+  mqtt::AddBrokerOptions(command, o.broker);
   command.add_option("--site", o.site, "only this site's printers");
   command
       .add_option("--listen", o.listenSeconds,

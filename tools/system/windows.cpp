@@ -12,40 +12,11 @@
 #include <thread>
 
 #include "system.h"
+#include "windows_text.h"
 
 namespace paragon::tools::sys {
 
 namespace {
-
-std::string Narrow(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Widen(std::string_view text) {
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n);
-  return out;
-}
-
-std::string ErrorText(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string said = n ? Narrow(std::wstring_view(text, n)) : "error " + std::to_string(code);
-  if (text) LocalFree(text);
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.')) {
-    said.pop_back();
-  }
-  return said;
-}
 
 std::string Why(const std::string& what, DWORD code = GetLastError()) {
   return what + ": " + ErrorText(code);
@@ -148,8 +119,7 @@ Children::Children() : state_(new State) {
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (state_->job) {
-    SetInformationJobObject(state_->job, JobObjectExtendedLimitInformation, &limits,
-                            sizeof limits);
+    SetInformationJobObject(state_->job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
 }
 
@@ -269,7 +239,8 @@ Children::Id Children::WaitForEnd() {
       events.push_back(child.process);
       ids.push_back(id);
     }
-    const DWORD which = WaitForMultipleObjects(DWORD(events.size()), events.data(), FALSE, INFINITE);
+    const DWORD which =
+        WaitForMultipleObjects(DWORD(events.size()), events.data(), FALSE, INFINITE);
     if (which == WAIT_OBJECT_0) return -1;
     if (which > WAIT_OBJECT_0 && which < WAIT_OBJECT_0 + events.size()) {
       const Id id = ids[which - WAIT_OBJECT_0];
@@ -394,13 +365,14 @@ std::string OthersMayRead(PSID owner, PACL dacl) {
   std::vector<unsigned char> user = UserSid();
   Sid administrators(WinBuiltinAdministratorsSid), system(WinLocalSystemSid);
   const auto trusted = [&](PSID sid) {
-    return EqualSid(sid, user.data()) || (administrators.sid && EqualSid(sid, administrators.sid)) ||
+    return EqualSid(sid, user.data()) ||
+           (administrators.sid && EqualSid(sid, administrators.sid)) ||
            (system.sid && EqualSid(sid, system.sid));
   };
   if (!owner || !trusted(owner)) return "it belongs to another user";
   if (!dacl) return "it has no access list: everyone may read it";
-  constexpr ACCESS_MASK kReading = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | WRITE_DAC |
-                                   WRITE_OWNER;
+  constexpr ACCESS_MASK kReading =
+      FILE_READ_DATA | GENERIC_READ | GENERIC_ALL | WRITE_DAC | WRITE_OWNER;
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(dacl, i, &entry)) return "its access list cannot be read";
@@ -553,8 +525,8 @@ namespace {
 
 std::wstring Decode(std::string_view text, UINT codePage, const char* from) {
   if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
+  const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(), int(text.size()),
+                                    nullptr, 0);
   if (n <= 0) {
     throw SystemError("\"" + std::string(text) + "\" is no " + from + " text");
   }
@@ -574,7 +546,8 @@ std::string Utf8ToCp1250(std::string_view text) {
   std::string out(size_t(n), '\0');
   WideCharToMultiByte(1250, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), out.data(), n,
                       nullptr, &replaced);
-  if (n <= 0 || replaced) throw SystemError("\"" + std::string(text) + "\" cannot be written in CP1250");
+  if (n <= 0 || replaced)
+    throw SystemError("\"" + std::string(text) + "\" cannot be written in CP1250");
   return out;
 }
 
