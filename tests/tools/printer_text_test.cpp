@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "engine_error.h"
 #include "polish_letters.h"
 #include "receipt.h"
 
@@ -77,7 +78,7 @@ TEST(PrinterText, WhatThePrinterCannotShowIsRefusedByName) {
 std::string Refusal(const std::string& json) {
   try {
     ParseReceipt(json);
-  } catch (const ReceiptError& e) {
+  } catch (const EngineError& e) {
     return e.what();
   }
   return "accepted";
@@ -205,9 +206,9 @@ TEST(ReceiptCheck, RatesAndTheEndComeFromThePrinter) {
   Receipt receipt = ParseReceipt(R"({"lines": [)" + Line("x") + R"(], "payments": [)" +
                                  R"({"form": 2, "name": "Karta", "amount": "1.00"}]})");
   EXPECT_NO_THROW(CheckAgainstPrinter(receipt, {{"23.00"}, true}));
-  EXPECT_THROW(CheckAgainstPrinter(receipt, {{""}, true}), ReceiptError);        // undefined
-  EXPECT_THROW(CheckAgainstPrinter(receipt, {{"101.00"}, true}), ReceiptError);  // switched off
-  EXPECT_THROW(CheckAgainstPrinter(receipt, {{"23.00"}, false}), ReceiptError);  // no forms
+  EXPECT_THROW(CheckAgainstPrinter(receipt, {{""}, true}), EngineError);        // undefined
+  EXPECT_THROW(CheckAgainstPrinter(receipt, {{"101.00"}, true}), EngineError);  // switched off
+  EXPECT_THROW(CheckAgainstPrinter(receipt, {{"23.00"}, false}), EngineError);  // no forms
   // The older generation's line has no discount, and it lacks the end that carries the rest.
   const struct {
     std::string receipt, field;
@@ -221,7 +222,7 @@ TEST(ReceiptCheck, RatesAndTheEndComeFromThePrinter) {
     try {
       CheckAgainstPrinter(r, {{"23.00"}, false});
       ADD_FAILURE() << "accepted: " << c.receipt;
-    } catch (const ReceiptError& e) {
+    } catch (const EngineError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.field.size() + 1), c.field + ":") << e.what();
     }
   }

@@ -11,27 +11,9 @@ namespace {
 // and its total, from one reading of the request.
 void ReceiptFields(const nlohmann::ordered_json& request, nlohmann::ordered_json& out) {
   try {
-    const tools::Receipt receipt = tools::ParseReceipt(request.at("receipt").dump());
+    const tools::Receipt receipt = tools::ReceiptFromJson(nlohmann::json::parse(request.at("receipt").dump()));
     out["amount"] = tools::FormatDecimal(tools::Due(receipt), 2);  // what the customer pays
-    nlohmann::ordered_json names = {{"lines", nlohmann::ordered_json::array()},
-                                    {"payments", nlohmann::ordered_json::array()}};
-    for (const tools::SaleLine& line : receipt.lines)
-      names["lines"].push_back(line.printed.printed);
-    for (const tools::Payment& p : receipt.payments) names["payments"].push_back(p.printed.printed);
-    // The end's texts only where the receipt has them, so a plain receipt's names stay as they
-    // were.
-    for (const tools::ReceiptText& line : receipt.footer)
-      names["footer"].push_back(line.printed.printed);
-    if (receipt.cashier) {
-      names["cashier"] = {{"number", receipt.cashier->first.printed.printed},
-                          {"name", receipt.cashier->second.printed.printed}};
-    }
-    for (const tools::Deposit& d : receipt.deposits) {
-      names["deposits"].push_back(
-          {{"number", d.number.printed.printed}, {"quantity", d.quantity.printed.printed}});
-    }
-    if (!receipt.code.given.empty()) names["code"] = receipt.code.printed.printed;
-    out["printed_names"] = names;
+    out["printed_names"] = tools::PrintedTexts(receipt);
   } catch (const std::exception&) {
     // Stored by an earlier version and no longer printable as it is.
     out["amount"] = nullptr;

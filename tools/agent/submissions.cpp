@@ -4,9 +4,10 @@
 
 #include "check.h"
 #include "decimal.h"
+#include "engine_error.h"
+#include "job.h"
 #include "job_json.h"
 #include "printer_text.h"
-#include "receipt.h"
 
 namespace paragon::agent {
 
@@ -41,41 +42,39 @@ bool SameRequest(const Job& job, const std::string& kind, const Json& request) {
          nlohmann::json::parse(job.body) == nlohmann::json::parse(request.dump());
 }
 
-Json CashRequest(const nlohmann::json& body) {
-  auto it = body.find("amount");
-  std::optional<int64_t> amount;
-  if (it != body.end() && it->is_string()) amount = tools::ParseDecimal(it->get<std::string>(), 2);
-  if (!amount || *amount == 0) {
-    throw tools::ReceiptError("\"amount\": a decimal in a string above 0 is required, e.g. \"100.00\"");
-  }
-  if (*amount > tools::kMaxAmount) throw tools::ReceiptError("\"amount\": at most 9999999.99");
-  return Json{{"amount", tools::FormatDecimal(*amount, 2)}};
-}
-
 }  // namespace
 
 Submissions::Submissions(Journal& journal, Worker& worker, Events& events)
     : journal_(journal), worker_(worker), events_(events) {}
 
 bool Submissions::KnownKind(const std::string& kind) {
-  return kind == "receipt" || kind == "daily_report" || kind == "cash_in" || kind == "cash_out";
+  using tools::JobKind;
+  const auto known = tools::KindNamed(kind);
+  return known && (*known == JobKind::kReceipt || *known == JobKind::kDailyReport ||
+                   *known == JobKind::kCashIn || *known == JobKind::kCashOut);
 }
 
 Json Submissions::Stored(const std::string& kind, const nlohmann::json& body) {
-  if (kind == "daily_report") return Json::object();
-  if (kind == "cash_in" || kind == "cash_out") return CashRequest(body);
-  auto it = body.find("receipt");
-  if (it == body.end()) throw tools::ReceiptError("\"receipt\" is missing");
+  // The request's own fields of the kind, as the engine takes them; the rest of the body (the
+  // client id) is the agent's.
+  nlohmann::json job = {{"kind", kind}};
+  for (const char* field : {"receipt", "amount"}) {
+    if (body.contains(field)) job[field] = body[field];
+  }
+  const tools::Job parsed = tools::ParseJob(job);
+  if (parsed.kind == tools::JobKind::kCashIn || parsed.kind == tools::JobKind::kCashOut) {
+    return Json{{"amount", tools::FormatDecimal(parsed.amount, 2)}};
+  }
+  if (parsed.kind != tools::JobKind::kReceipt) return Json::object();
   // Refused here, before it is queued, as far as the last reading of the printer tells; the
-  // worker checks the rates again before the receipt opens.
-  const tools::Receipt receipt = tools::ParseReceipt(it->dump());
+  // engine checks the rates again before the receipt opens.
   const StatusReading status = worker_.Status();
   if (status.ok && status.printer.contains("fiscal")) {
     if (auto facts = tools::FactsFromStatus(status.printer["fiscal"])) {
-      tools::CheckAgainstPrinter(receipt, *facts);
+      tools::CheckAgainstPrinter(parsed.receipt, *facts);
     }
   }
-  return Json{{"receipt", Json::parse(it->dump())}};
+  return Json{{"receipt", Json::parse(body["receipt"].dump())}};
 }
 
 Answer Submissions::Submit(const std::string& kind, const std::string& text) {
@@ -95,8 +94,11 @@ Answer Submissions::Submit(const std::string& kind, const std::string& text) {
   Json stored;
   try {
     stored = Stored(kind, body);
-  } catch (const std::exception& e) {
-    return Refused(400, e.what());
+  } catch (const tools::EngineError& e) {
+    // The engine's own description, with the field at fault for a program to point at.
+    Json error = {{"error", e.message}};
+    if (!e.field.empty()) error["field"] = e.field;
+    return {400, error};
   }
   bool created = false;
   const Job job = journal_.Add(clientId, kind, stored.dump(), &created);

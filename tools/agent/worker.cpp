@@ -22,12 +22,6 @@ namespace {
 // How far a check feeds the paper: enough to see it move, little to waste.
 constexpr int32_t kCheckFeedLines = 3;
 
-// Nobody sits at the agent to answer the library's question when the printer stays silent: it
-// gives up, and the job's settlement asks the printer what happened.
-int PARAGON_CDECL GiveUp() {
-  return 2;
-}
-
 std::string UtcNow() {
   char text[32];
   const std::time_t now = std::time(nullptr);
@@ -151,10 +145,10 @@ void Worker::Record(StatusReading reading) {
   }
 }
 
-bool Worker::ReadStatus(const std::optional<tools::FiscalStatus>& fiscal) {
+bool Worker::ReadStatus(const std::optional<tools::PrinterState>& known) {
   StatusReading reading;
   try {
-    const tools::PrinterState state = fiscal ? tools::ReadState(*fiscal) : tools::ReadState();
+    const tools::PrinterState state = known ? *known : tools::ReadState();
     reading.health = tools::Assess(state);
     reading.printer = tools::StateObject(state);
     PrinterTextsToUtf8(reading.printer);
@@ -170,7 +164,7 @@ void Worker::PublishJob(int64_t id) {
   if (auto job = journal_.Find(id)) events_.Publish("job", JsonText(JobJson(*job)));
 }
 
-JobEnd Worker::RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscalAfter) {
+JobEnd Worker::RunJob(const Job& job) {
   if (!journal_.Claim(job.id)) return {};
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -179,7 +173,7 @@ JobEnd Worker::RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscal
   PublishJob(job.id);
   JobEnd end;
   try {
-    end = Execute(job, journal_, fiscalAfter);
+    end = Execute(job, journal_, engine_);
   } catch (const JournalError&) {
     throw;
   } catch (const std::exception& e) {
@@ -228,13 +222,12 @@ void Worker::Round(ReopeningPort& port) {
     if (!job) return;
   }
   if (job) {
-    std::optional<tools::FiscalStatus> fiscalAfter;
-    const JobEnd end = RunJob(*job, &fiscalAfter);
+    const JobEnd end = RunJob(*job);
     if (end.printerAway) {
       port.Lost();
       // Answers the printer may still be sending are over before the next request.
       Idle(std::max(line_.statusInterval, kQuietPause));
-    } else if (ReadStatus(fiscalAfter)) {
+    } else if (ReadStatus(engine_.StateAfter())) {
       port.Answered();
     } else {
       port.Lost();
@@ -255,7 +248,9 @@ void Worker::Round(ReopeningPort& port) {
 }
 
 void Worker::Run() {
-  (void)SetTimeoutDialogFunc(&GiveUp);
+  // Nobody sits at the agent to answer the driver's question when the printer stays silent: it
+  // gives up, and the engine asks the printer what happened.
+  tools::AnswerSilenceBy(0);
   ReopeningPort port(line_.port, line_.baud);
   while (true) {
     {

@@ -68,10 +68,10 @@ class Worker {
   // One turn of the worker: the port opened if it must be, then a job or the status reading.
   void Round(ReopeningPort& port);
   bool Idle(std::chrono::milliseconds wait);  // false once stopped
-  // Whether the printer answered; with `fiscal` (read just now) only the control bytes are asked.
-  bool ReadStatus(const std::optional<tools::FiscalStatus>& fiscal = {});
+  // Whether the printer answered; `known`, read just now by a job, is taken as the reading.
+  bool ReadStatus(const std::optional<tools::PrinterState>& known = {});
   void Record(StatusReading reading);         // the new reading, published when it changed
-  JobEnd RunJob(const Job& job, std::optional<tools::FiscalStatus>* fiscalAfter);
+  JobEnd RunJob(const Job& job);
   void PublishJob(int64_t id);
   bool TakeCheck();  // whether a check was asked for; it is then the worker's to answer
   void AnswerCheck(const CheckResult& result);
@@ -79,6 +79,7 @@ class Worker {
 
   Journal& journal_;
   Events& events_;
+  tools::Engine engine_;  // on the port the worker holds
   PrinterLine line_;
   std::thread thread_;
   std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include "exit_status.h"
 
+#include "engine_error.h"
 #include "outcome.h"
 
 namespace paragon::cli {
@@ -21,8 +22,34 @@ Exit KindOf(ResultCode result) {
   }
 }
 
+namespace {
+
+Exit KindOf(const tools::EngineError& e) {
+  using tools::ErrorKind;
+  if (e.outcome == tools::Outcome::kUnknown) return Exit::kUnknown;
+  switch (e.kind) {
+    case ErrorKind::kPort:
+      return Exit::kPortOpen;
+    case ErrorKind::kNoAnswer:
+      return Exit::kNoAnswer;
+    case ErrorKind::kNotReady:
+    case ErrorKind::kPaperOut:
+    case ErrorKind::kRefused:
+      return Exit::kRefused;
+    case ErrorKind::kInterrupted:
+      return Exit::kInterrupted;
+    default:
+      return Exit::kOther;
+  }
+}
+
+}  // namespace
+
 int ExitStatusOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const ToolError*>(&e)) return int(own->kind());
+  if (const auto* engine = dynamic_cast<const tools::EngineError*>(&e)) {
+    return int(KindOf(*engine));
+  }
   if (const auto* failure = dynamic_cast<const tools::Failure*>(&e)) {
     return int(KindOf(failure->result()));
   }

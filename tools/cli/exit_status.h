@@ -18,6 +18,7 @@ enum class Exit : int {
   kNoAnswer = 4,  // the printer does not answer
   kRefused = 5,   // the printer refused, or is not ready for the job
   kUnknown = 6,   // the printer got the job, but whether it was carried out is unknown
+  kInterrupted = 130,  // Ctrl+C or a stop request: what was at the printer was ended first
 };
 
 // A failure of the tool's own, with its kind.

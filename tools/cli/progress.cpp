@@ -11,8 +11,7 @@
 
 namespace paragon::cli {
 
-ResultCode WithProgress(const std::string& what, int limitSeconds,
-                        const std::function<ResultCode()>& call) {
+void WithProgress(const std::string& what, int limitSeconds, const std::function<void()>& call) {
   if (!tools::sys::StderrIsTerminal()) return call();
   // The library runs each call to its end on the calling thread; this one thread makes the call
   // while the main thread only writes to the terminal. What the call throws comes back to the
@@ -20,18 +19,15 @@ ResultCode WithProgress(const std::string& what, int limitSeconds,
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
-  ResultCode result = PARAGON_OK;
   std::exception_ptr thrown;
   std::thread worker([&] {
-    ResultCode r = PARAGON_OK;
     std::exception_ptr e;
     try {
-      r = call();
+      call();
     } catch (...) {
       e = std::current_exception();
     }
     std::lock_guard<std::mutex> lock(mutex);
-    result = r;
     thrown = e;
     done = true;
     finished.notify_one();
@@ -49,7 +45,6 @@ ResultCode WithProgress(const std::string& what, int limitSeconds,
   worker.join();
   std::fprintf(stderr, "\r\033[K");  // leave the line as it was
   if (thrown) std::rethrow_exception(thrown);
-  return result;
 }
 
 }  // namespace paragon::cli

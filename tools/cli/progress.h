@@ -9,7 +9,6 @@
 
 namespace paragon::cli {
 
-ResultCode WithProgress(const std::string& what, int limitSeconds,
-                        const std::function<ResultCode()>& call);
+void WithProgress(const std::string& what, int limitSeconds, const std::function<void()>& call);
 
 }  // namespace paragon::cli

@@ -1,25 +1,19 @@
 // `recover`: after a failure left the printer in doubt. Reads its state, cancels a receipt left
-// open, and says what it found and what it did.
+// open (by the receipt engine), and says what it found and what it did.
 #include <cstdio>
 
 #include "commands.h"
-#include "outcome.h"
 #include "status.h"
 
 namespace paragon::cli {
 
 namespace {
 
-bool ReceiptOpen(const tools::Health& health) {
-  for (const std::string& c : health.conditions) {
-    if (c == "receipt_open") return true;
-  }
-  return false;
-}
-
-std::string Conditions(const tools::Health& health) {
+std::string Conditions(const nlohmann::ordered_json& status) {
   std::string text;
-  for (const std::string& c : health.conditions) text += (text.empty() ? "" : ", ") + c;
+  for (const auto& c : status["conditions"]) {
+    text += (text.empty() ? "" : ", ") + c.get<std::string>();
+  }
   return text.empty() ? "none" : text;
 }
 
@@ -31,31 +25,19 @@ void AddRecover(CLI::App& app, Connection& connection) {
   AddConnectionOptions(*command, connection);
   command->callback([&connection] {
     Session session(connection);
-    tools::PrinterState state = tools::ReadState();
-    tools::Health health = tools::Assess(state);
-    std::printf("found: %s (conditions: %s)\n", health.ready ? "ready" : "not ready",
-                Conditions(health).c_str());
-    if (ReceiptOpen(health)) {
-      const ResultCode r = LBTREXITCAN(nullptr, nullptr);
-      if (r != PARAGON_OK) {
-        throw ToolError(KindOf(r), "cancelling the open receipt: " +
-                                       tools::DescribeResult(r, GetDeviceError()) +
-                                       "; the receipt is still open");
-      }
-      state = tools::ReadState();
-      health = tools::Assess(state);
-      if (ReceiptOpen(health)) {
-        throw ToolError(Exit::kRefused,
-                        "the printer took the cancel, but it still reports a receipt open");
-      }
+    const nlohmann::ordered_json found = session.engine().Status();
+    std::printf("found: %s (conditions: %s)\n", found["ready"] ? "ready" : "not ready",
+                Conditions(found).c_str());
+    const nlohmann::ordered_json done = session.engine().Recover();
+    const nlohmann::ordered_json& now = done["status"];
+    if (done["cancelled"]) {
       std::printf("done: cancelled the open receipt (the printer's receipt counter: %d)\n",
-                  state.fiscal.lastReceipt);
+                  now["fiscal"]["last_receipt"].get<int>());
     } else {
       std::printf("done: no receipt was open, nothing to cancel\n");
     }
-    if (!health.ready) {
-      throw ToolError(Exit::kRefused,
-                      "the printer is still not ready (" + Conditions(health) + ")");
+    if (!now["ready"]) {
+      throw ToolError(Exit::kRefused, "the printer is still not ready (" + Conditions(now) + ")");
     }
     std::printf("now: ready\n");
   });

@@ -1,13 +1,14 @@
 #include "check.h"
 
 #include "decimal.h"
+#include "engine_error.h"
 
 namespace paragon::tools {
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw ReceiptError(where + ": " + what);
+  Invalid(where, what);
 }
 
 PrinterText Convert(const std::string& text, size_t maxBytes, bool required,

@@ -52,7 +52,7 @@ constexpr int64_t kMaxLineAmount = 99999999;  // hundredths: six digits before t
 constexpr int64_t kMaxAmount = 999999999;     // hundredths: ten characters with the point
 
 // Converts the receipt's texts (filling their `printed`) and checks every field against the
-// limits above that do not depend on the printer. Throws ReceiptError naming the field.
+// limits above that do not depend on the printer. Throws EngineError (kInvalid) naming the field.
 void CheckReceipt(Receipt& receipt);
 
 // What the printer's last status tells about the receipts it takes.
@@ -65,7 +65,7 @@ struct PrinterFacts {
 std::optional<PrinterFacts> FactsFromStatus(const nlohmann::ordered_json& fiscal);
 
 // The letters used are defined at this printer, and the end it needs is one it knows. Throws
-// ReceiptError naming the field.
+// EngineError (kInvalid) naming the field.
 void CheckAgainstPrinter(const Receipt& receipt, const PrinterFacts& facts);
 
 }  // namespace paragon::tools

@@ -118,20 +118,30 @@ ResultCode ExtendedEnd(const Receipt& receipt) {
 
 }  // namespace
 
-PrintOutcome PrintReceipt(const Receipt& receipt, const PrinterFacts& printer) {
+PrintOutcome PrintReceipt(const Receipt& receipt, const PrinterFacts& printer,
+                          const std::atomic<bool>* stop) {
+  const auto stopped = [stop] { return stop != nullptr && stop->load(); };
+  if (stopped()) return {PARAGON_OK, true, "before the receipt was opened"};
   if (ResultCode r = LBTRSHDR(int32_t(receipt.lines.size())); r != PARAGON_OK) {
-    return {r, "opening the receipt", GetDeviceError()};
+    return {r, false, "opening the receipt", GetDeviceError()};
   }
   PrintOutcome outcome;
   for (size_t i = 0; i < receipt.lines.size() && outcome.result == PARAGON_OK; ++i) {
-    outcome = {PrintLine(receipt.lines[i], i, printer.newGeneration),
+    if (stopped()) {
+      outcome = {PARAGON_OK, true, "after line " + std::to_string(i)};
+      break;
+    }
+    outcome = {PrintLine(receipt.lines[i], i, printer.newGeneration), false,
                "line " + std::to_string(i + 1)};
   }
-  if (outcome.result == PARAGON_OK) {
-    const ResultCode r = NeedsExtendedEnd(receipt) ? ExtendedEnd(receipt) : EndInCash(receipt);
-    outcome = {r, "ending the receipt"};
+  if (outcome.result == PARAGON_OK && !outcome.interrupted && stopped()) {
+    outcome = {PARAGON_OK, true, "before the end"};
   }
-  if (outcome.result == PARAGON_OK) return {};
+  if (outcome.result == PARAGON_OK && !outcome.interrupted) {
+    const ResultCode r = NeedsExtendedEnd(receipt) ? ExtendedEnd(receipt) : EndInCash(receipt);
+    outcome = {r, false, "ending the receipt"};
+  }
+  if (outcome.result == PARAGON_OK && !outcome.interrupted) return {};
   outcome.deviceError = GetDeviceError();  // before the cancel's exchange clears it
   outcome.cancelTried = true;
   outcome.cancelResult = LBTREXITCAN(nullptr, nullptr);

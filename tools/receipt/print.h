@@ -4,6 +4,7 @@
 
 #include <paragon/paragon.h>
 
+#include <atomic>
 #include <string>
 
 #include "check.h"
@@ -13,6 +14,7 @@ namespace paragon::tools {
 
 struct PrintOutcome {
   ResultCode result = PARAGON_OK;
+  bool interrupted = false;  // stopped before the end was sent; result stays PARAGON_OK
   std::string step;         // what was being done when it failed, e.g. "line 2"
   int32_t deviceError = 0;  // GetDeviceError right after the failure
   // A receipt that failed after it was opened is cancelled; whether the printer took the cancel.
@@ -26,6 +28,8 @@ struct PrintOutcome {
 // cancel can fail too: paper out, a silent printer). The receipt has been checked
 // (CheckReceipt, CheckAgainstPrinter), so its texts are in the printer's bytes. The sale lines
 // go in the form the printer's generation takes: the older one's has no discount field.
-PrintOutcome PrintReceipt(const Receipt& receipt, const PrinterFacts& printer);
+// `stop`, when it turns true before the end is sent, cancels the receipt there.
+PrintOutcome PrintReceipt(const Receipt& receipt, const PrinterFacts& printer,
+                          const std::atomic<bool>* stop = nullptr);
 
 }  // namespace paragon::tools

@@ -5,6 +5,7 @@
 
 #include "check.h"
 #include "decimal.h"
+#include "engine_error.h"
 
 namespace paragon::tools {
 
@@ -13,7 +14,7 @@ namespace {
 using Json = nlohmann::json;
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) {
-  throw ReceiptError(where + ": " + what);
+  Invalid(where, what);
 }
 
 const Json& Field(const Json& object, const char* key, const std::string& where) {
@@ -150,9 +151,13 @@ Payment PaymentForm(const Json& payment, const std::string& where) {
 }  // namespace
 
 Receipt ParseReceipt(std::string_view json) {
-  Json doc = Json::parse(json, nullptr, false);
-  if (doc.is_discarded()) throw ReceiptError("not valid JSON");
-  if (!doc.is_object()) throw ReceiptError("the receipt must be a JSON object");
+  const Json doc = Json::parse(json, nullptr, false);
+  if (doc.is_discarded()) Invalid("", "not valid JSON");
+  return ReceiptFromJson(doc);
+}
+
+Receipt ReceiptFromJson(const nlohmann::json& doc) {
+  if (!doc.is_object()) Invalid("receipt", "must be a JSON object");
   Receipt receipt;
   const Json& lines = Field(doc, "lines", "receipt");
   if (!lines.is_array()) Fail("lines", "must be an array of sale lines");
@@ -254,6 +259,25 @@ std::vector<int64_t> TotalsByLetter(const Receipt& receipt) {
   }
   if (last < totals.size()) totals[last] += left;
   return totals;
+}
+
+nlohmann::ordered_json PrintedTexts(const Receipt& receipt) {
+  using Out = nlohmann::ordered_json;
+  Out names = {{"lines", Out::array()}, {"payments", Out::array()}};
+  for (const SaleLine& line : receipt.lines) names["lines"].push_back(line.printed.printed);
+  for (const Payment& p : receipt.payments) names["payments"].push_back(p.printed.printed);
+  // The end's texts only where the receipt has them.
+  for (const ReceiptText& line : receipt.footer) names["footer"].push_back(line.printed.printed);
+  if (receipt.cashier) {
+    names["cashier"] = {{"number", receipt.cashier->first.printed.printed},
+                        {"name", receipt.cashier->second.printed.printed}};
+  }
+  for (const Deposit& d : receipt.deposits) {
+    names["deposits"].push_back(
+        {{"number", d.number.printed.printed}, {"quantity", d.quantity.printed.printed}});
+  }
+  if (!receipt.code.given.empty()) names["code"] = receipt.code.printed.printed;
+  return names;
 }
 
 }  // namespace paragon::tools

@@ -15,8 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,14 +84,14 @@ struct Receipt {
   std::vector<ReceiptText> footer;  // extra lines printed under the receipt
 };
 
-// The description of what is wrong, with the place it was found ("lines[1].price: ...").
-class ReceiptError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Parsed and checked against every limit that does not depend on the printer (check.h).
+// Parsed and checked against every limit that does not depend on the printer (check.h). Throws
+// EngineError kInvalid naming the field ("lines[1].price").
 Receipt ParseReceipt(std::string_view json);
+Receipt ReceiptFromJson(const nlohmann::json& receipt);
+
+// The receipt's texts as the paper shows them, after the conversion to the printer's characters:
+// {"lines": [...], "payments": [...]}, and "footer", "cashier", "deposits", "code" where given.
+nlohmann::ordered_json PrintedTexts(const Receipt& receipt);
 
 // Quantity times price, rounded half up to the grosz, as the printer checks it.
 int64_t Gross(const SaleLine& line);

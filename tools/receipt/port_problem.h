@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace paragon::cli {
+namespace paragon::tools {
 
 // `name` as given to the library ("COM1", "/dev/ttyUSB0", a pseudo-terminal's path). Looks
 // again at the device after the library failed to open it.
 std::string WhyPortCannotOpen(const std::string& name);
 
-}  // namespace paragon::cli
+}  // namespace paragon::tools

@@ -4,7 +4,7 @@
 
 #include "port_problem.h"
 
-namespace paragon::cli {
+namespace paragon::tools {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::string WhyPortCannotOpen(const std::string& name) {
   return name + ": the serial port cannot be opened";
 }
 
-}  // namespace paragon::cli
+}  // namespace paragon::tools

@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-namespace paragon::cli {
+namespace paragon::tools {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::string WhyPortCannotOpen(const std::string& name) {
   return path + ": the serial port cannot be opened";
 }
 
-}  // namespace paragon::cli
+}  // namespace paragon::tools
