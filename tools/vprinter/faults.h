@@ -30,6 +30,9 @@ struct Faults {
   // Lines left on the paper roll: once that many have been printed the paper is out, and every
   // command that would print is refused until the roll is refilled. -1: it never runs out.
   int paperLines = -1;
+  // The paper runs out as the next frame with this code arrives, before it is carried out: a
+  // receipt whose end finds no paper (its lines print only with the end).
+  std::string paperOutCode;
 
   bool PaperOut() const { return paperLines == 0; }
   // Whether the answer to this frame (the code it named; empty when none) is to be lost. Counts
