@@ -47,6 +47,10 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
     outcome = Refuse(forced->second);
   } else {
     outcome = Carry(handler, *request, nowMs);
+    if (!outcome.refused && faults_.paperOutAfter > 0 && request->code == faults_.paperOutCode &&
+        --faults_.paperOutAfter == 0) {
+      faults_.paperLines = 0;
+    }
   }
 
   state_.lastAccepted = !outcome.refused;
