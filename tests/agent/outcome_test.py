@@ -68,7 +68,7 @@ class LimitsTest(unittest.TestCase):
         ("lines", [line("L%d" % i) for i in range(80)], [line("L%d" % i) for i in range(81)],
          "lines"),
         ("total", [line("S%d" % i, price="999999.99") for i in range(10)],
-         [line("S%d" % i, price="999999.99") for i in range(11)], "lines (the total)"),
+         [line("S%d" % i, price="999999.99") for i in range(11)], "lines"),
     ]
     # (name, the receipt's other fields at the limit, one past, the field named)
     ENDS = [

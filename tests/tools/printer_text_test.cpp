@@ -156,7 +156,7 @@ TEST(ReceiptCheck, TheEndsLimitsHoldAtTheirEdges) {
       {"deposit amount", With(Deposits(1, R"("amount": "9999989.99")")),
        With(Deposits(1, R"("amount": "10000000.00")")), "deposits[0].amount"},
       {"what is due", With(Deposits(1, R"("amount": "9999989.99")")),
-       With(Deposits(1, R"("amount": "9999990.00")")), "deposits (what is due)"},
+       With(Deposits(1, R"("amount": "9999990.00")")), "deposits"},
       {"deposits returned", With(Deposits(1, R"("amount": "10.00", "returned": true)")),
        With(Deposits(1, R"("amount": "10.01", "returned": true)")), "deposits"},
       {"payments with deposits",
