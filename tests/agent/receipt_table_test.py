@@ -42,6 +42,8 @@ class TableTest(unittest.TestCase):
                     job = agent.submit("sample %d" % number, row.receipt)
                     done = agent.wait_for_state(job["id"], "printed", "held")
                     self.assertEqual(done["state"], "printed", done["message"])
+                    if row.vat_totals is not None:
+                        self.assertEqual(done["result"]["vat_totals"], row.vat_totals)
                     printed.append(done["printed_names"]["lines"])
                     self.assertEqual(fiscal_receipts(setup.printer.paper()), printed)
             self.assertEqual(fiscal_receipts(setup.printer.paper(), cancelled=True), [])

@@ -10,6 +10,7 @@
  *   open OPTIONS     paragon_pos_open; the reply is {"ok": true} or the error reply
  *   check_at JOB     paragon_pos_check on the open handle (the printer's rates read now)
  *   run JOB          paragon_pos_run on the open handle, without a snapshot callback
+ *   recover REQUEST  paragon_pos_recover on the open handle
  *   close            paragon_pos_close; the reply is {"ok": true}
  *
  * Ends at the end of standard input, closing the handle.
@@ -74,6 +75,12 @@ int main(void) {
         Say(kNoHandle);
       } else {
         Answer(paragon_pos_run(pos, argument, NULL, NULL));
+      }
+    } else if (Is(line, "recover", &argument)) {
+      if (pos == NULL) {
+        Say(kNoHandle);
+      } else {
+        Answer(paragon_pos_recover(pos, argument));
       }
     } else if (Is(line, "open", &argument)) {
       char* error = NULL;

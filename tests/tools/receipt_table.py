@@ -18,6 +18,7 @@ class Row(NamedTuple):
     field: Optional[str]  # the field the refusal names; None: accepted
     needs_printer: bool  # refused only where the printer's VAT rates are known
     sample: bool  # one of the few rows every front end prints
+    vat_totals: Optional[dict]  # what it adds to the day's totals by letter, where the row says
 
     def expected(self, printer_known: bool) -> Optional[str]:
         """The field refused where the printer's rates are known or not; None: accepted."""
@@ -48,8 +49,9 @@ def rows(path: str = TABLE) -> List[Row]:
         expect = row["expect"]
         out.append(Row(row["name"], expand(row["receipt"]),
                        None if expect == "accepted" else expect,
-                       bool(row.get("needs_printer")), bool(row.get("print"))))
-        if out[-1].sample and out[-1].field is not None:
+                       bool(row.get("needs_printer")), bool(row.get("print")),
+                       row.get("vat_totals")))
+        if out[-1].field is not None and (out[-1].sample or out[-1].vat_totals):
             raise ValueError("%s: a row to print must be accepted" % row["name"])
     return out
 

@@ -108,6 +108,8 @@ class CInterfaceTest(TableTest):
                 if row.field is None:
                     self.assertTrue(reply["ok"], reply.get("error"))
                     checked[row.name] = reply["result"]
+                    if row.vat_totals is not None:
+                        self.assertEqual(reply["result"]["vat_totals"], row.vat_totals)
                 else:
                     self.expect_refusal(reply, row.field)
         printed = []
@@ -120,14 +122,41 @@ class CInterfaceTest(TableTest):
                     self.assertEqual(printer.paper(), before, "nothing on the paper")
                     continue
                 self.assertTrue(reply["ok"], reply.get("error"))
-                # The printer booked what the check said it would.
+                # The printer booked what the check said it would, and was read after it.
                 result, check = reply["result"], checked[row.name]
+                self.assertIsInstance(result["receipt_number"], int)
                 self.assertEqual((result["total"], result["vat_totals"]),
                                  (check["total"], check["vat_totals"]))
                 printed.append(check["printed"]["lines"])
                 self.assertEqual(receipts_on(printer.paper()), printed)
         self.assertEqual(len(printed), len(accepted(TABLE)))
         self.assertEqual(receipts_on(printer.paper(), cancelled=True), [], "nothing cancelled")
+
+    def test_a_letter_s_day_total_below_zero_is_read_and_the_next_receipt_prints(self):
+        # The receipt's discount shared in proportion, the rest to the last letter: C's share
+        # takes the day's C, empty until now, to -0.01.
+        printer = VirtualPrinter(VPRINTER)
+        self.addCleanup(printer.close)
+        self.assertTrue(self.runner.ask("open", {"port": printer.port})["ok"])
+        lines = [{"name": name, "quantity": "1", "price": "0.01", "vat": letter}
+                 for name, letter in (("Chleb", "A"), ("Mleko", "B"), ("Książka", "C"))]
+        shared = {"kind": "receipt", "receipt": {"lines": lines, "discount": {"amount": "0.02"}}}
+        first = self.runner.ask("run", shared)
+        self.assertTrue(first["ok"], first.get("error"))
+        self.assertEqual(first["result"]["vat_totals"], {"A": "0.01", "B": "0.01", "C": "-0.01"})
+        self.assertEqual(first["result"]["receipt_number"], 1)
+        status = self.runner.ask("run", {"kind": "printer_check"})
+        self.assertEqual(status["result"]["status"]["fiscal"]["day_totals"]["C"], "-0.01")
+        # A snapshot taken now, as a caller keeps it, settles the next receipt.
+        second_job = {"kind": "receipt", "receipt": {"lines": [lines[0]]}}
+        settled = self.runner.ask("recover", {"job": second_job, "snapshot": {
+            "receipt_counter": 1, "totals": {"A": "0.01", "B": "0.01", "C": "-0.01"}}})
+        self.assertTrue(settled["ok"], settled.get("error"))
+        self.assertEqual(settled["result"]["outcome"], "not_printed")
+        second = self.runner.ask("run", second_job)
+        self.assertTrue(second["ok"], second.get("error"))
+        self.assertEqual(second["result"]["receipt_number"], 2)
+        self.assertEqual(receipts_on(printer.paper()), [["Chleb", "Mleko", "Książka"], ["Chleb"]])
 
 
 class CliTest(TableTest):
@@ -162,6 +191,8 @@ class CliTest(TableTest):
                 said = json.loads(result.stdout)
                 self.assertEqual((said["total"], said["vat_totals"]),
                                  (check["total"], check["vat_totals"]))
+                if row.vat_totals is not None:
+                    self.assertEqual(said["vat_totals"], row.vat_totals)
                 printed.append(check["printed"]["lines"])
                 self.assertEqual(receipts_on(self.printer.paper()), printed)
         self.assertEqual(receipts_on(self.printer.paper(), cancelled=True), [])
