@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "decimal.h"
 #include "engine_error.h"
 #include "polish_letters.h"
 #include "receipt.h"
@@ -156,7 +157,7 @@ TEST(ReceiptCheck, TheEndsLimitsHoldAtTheirEdges) {
       {"deposit amount", With(Deposits(1, R"("amount": "9999989.99")")),
        With(Deposits(1, R"("amount": "10000000.00")")), "deposits[0].amount"},
       {"what is due", With(Deposits(1, R"("amount": "9999989.99")")),
-       With(Deposits(1, R"("amount": "9999990.00")")), "deposits (what is due)"},
+       With(Deposits(1, R"("amount": "9999990.00")")), "deposits"},
       {"deposits returned", With(Deposits(1, R"("amount": "10.00", "returned": true)")),
        With(Deposits(1, R"("amount": "10.01", "returned": true)")), "deposits"},
       {"payments with deposits",
@@ -200,6 +201,26 @@ TEST(ReceiptTotals, DiscountsAndMarkUpsAreBookedAsThePrinterBooksThem) {
   // A mark-up is shared the same way.
   const Receipt added = ParseReceipt(With(R"("markup": {"percent": "12.5"})", "", "0.07"));
   EXPECT_EQ(TotalsByLetter(added)[0], 8);  // 0.07 + 0.00875 -> 0.01
+}
+
+// What the printer reports may be below 0 (a letter's day total after a receipt discount's
+// share); written and read back with its sign, also between -1 and 0, where the whole part has
+// none. Input stays unsigned.
+TEST(Decimal, AmountsBelowZeroKeepTheirSign) {
+  const struct {
+    int64_t units;
+    const char* text;
+  } cases[] = {{-1, "-0.01"}, {-99, "-0.99"}, {-100, "-1.00"}, {-101, "-1.01"}, {0, "0.00"},
+               {7, "0.07"}, {123456, "1234.56"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatDecimal(c.units, 2), c.text);
+    EXPECT_EQ(ParseSignedDecimal(c.text, 2), c.units) << c.text;
+  }
+  EXPECT_EQ(FormatDecimal(-5, 3), "-0.005");
+  for (const char* bad : {"-", "--1", "-1-", "- 1", "+1"}) {
+    EXPECT_EQ(ParseSignedDecimal(bad, 2), std::nullopt) << bad;
+  }
+  EXPECT_EQ(ParseDecimal("-1", 2), std::nullopt);
 }
 
 TEST(ReceiptCheck, RatesAndTheEndComeFromThePrinter) {

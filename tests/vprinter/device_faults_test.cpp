@@ -142,6 +142,25 @@ TEST_F(DeviceReceiptFaultsTest, PaperRunsOutAfterItsLinesAndComesBackWithARefill
   EXPECT_NE(device.paper().text(), roll);
 }
 
+TEST_F(DeviceReceiptFaultsTest, PaperRunsOutAfterTheNthCommandOfACode) {
+  EXPECT_EQ(ApplyFault(device.faults(), "paperout 2 $l"), "");
+  EXPECT_EQ(Cmd("3$h"), Confirm("$h"));
+  EXPECT_EQ(Cmd(SaleLine(1, "CHLEB", "1", 'A', "2.50", "2.50")), Confirm("$l"));
+  // A line refused is not carried out, and does not count.
+  EXPECT_EQ(Cmd(SaleLine(2, "SOL", "1", 'D', "1.00", "1.00")), Confirm("$l", 18));
+  EXPECT_EQ(Send("\x10"), "\x70") << "paper left after one line";
+  EXPECT_EQ(Cmd(SaleLine(2, "MLEKO", "1", 'A', "3.00", "3.00")), Confirm("$l"));
+  EXPECT_EQ(Send("\x10"), "\x72") << "out after the second";
+  EXPECT_EQ(Cmd(Accept("0", "5.50")), Confirm("$e", 9));
+  EXPECT_EQ(ApplyFault(device.faults(), "refill"), "");
+  EXPECT_EQ(Cmd(Accept("0", "5.50")), Confirm("$e"));
+  // A refill ends a count not yet run down.
+  EXPECT_EQ(ApplyFault(device.faults(), "paperout 1 $l"), "");
+  EXPECT_EQ(ApplyFault(device.faults(), "refill"), "");
+  EXPECT_EQ(Receipt(), Confirm("$e"));
+  EXPECT_FALSE(device.faults().PaperOut());
+}
+
 TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   Faults f;
   EXPECT_EQ(ApplyFault(f, "silence 2"), "");
@@ -152,6 +171,7 @@ TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   EXPECT_EQ(ApplyFault(f, "noanswer 3"), "");
   EXPECT_EQ(ApplyFault(f, "noanswer $e"), "");
   EXPECT_EQ(ApplyFault(f, "paperout 40"), "");
+  EXPECT_EQ(ApplyFault(f, "paperout 3 $l"), "");
   EXPECT_EQ(f.silentFrames, 2);
   EXPECT_EQ(f.trickleMs, 7000u);
   EXPECT_EQ(f.delayedAnswers, 2);
@@ -161,9 +181,12 @@ TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   EXPECT_EQ(f.unansweredFrame, 3);
   EXPECT_EQ(f.unansweredCode, "$e");
   EXPECT_EQ(f.paperLines, 40);
+  EXPECT_EQ(f.paperOutAfter, 3);
+  EXPECT_EQ(f.paperOutCode, "$l");
   for (const char* bad : {"", "silence", "silence -1", "silence 2x", "fail $l", "fail $lx 3",
                           "fail $l 256", "delay 1", "noise 3", "clear 1", "noanswer 0", "noanswer",
-                          "noanswer $ex", "paperout", "paperout -1", "refill 2"}) {
+                          "noanswer $ex", "paperout", "paperout -1", "paperout 0 $l",
+                          "paperout 3 $lx", "paperout 3 $l 1", "refill 2"}) {
     EXPECT_NE(ApplyFault(f, bad), "") << bad;
   }
   EXPECT_EQ(ApplyFault(f, "clear"), "");

@@ -71,7 +71,10 @@ void CheckEnd(Receipt& receipt) {
   }
   const int64_t due = Due(receipt);
   if (due < 0) Fail("deposits", "more is paid back than the receipt's sales");
-  CheckAmount(due, kMaxAmount, "deposits (what is due)");
+  if (due > kMaxAmount) {
+    Fail("deposits", "with them " + FormatDecimal(due, 2) + " is due, at most " +
+                         FormatDecimal(kMaxAmount, 2) + " fit");
+  }
   if (receipt.cashier) {
     receipt.cashier->first =
         Converted(receipt.cashier->first, kCashierNumberBytes, "cashier.number");
@@ -113,7 +116,10 @@ void CheckReceipt(Receipt& receipt) {
     if (line.vat < 'A' || line.vat > 'G') Fail(where + ".vat", "must be A to G");
     CheckAdjustment(line.adjustment, gross, kMaxLineAmount, where);
   }
-  CheckAmount(Total(receipt), kMaxAmount, "lines (the total)");
+  if (const int64_t total = Total(receipt); total > kMaxAmount) {
+    Fail("lines", "the total is " + FormatDecimal(total, 2) + ", at most " +
+                      FormatDecimal(kMaxAmount, 2) + " fit");
+  }
   CheckEnd(receipt);
   const int64_t due = Due(receipt);
   if (receipt.cash) CheckAmount(*receipt.cash, kMaxAmount, "cash");

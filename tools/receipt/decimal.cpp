@@ -1,7 +1,5 @@
 #include "decimal.h"
 
-#include <cstdlib>
-
 namespace paragon::tools {
 
 namespace {
@@ -28,12 +26,21 @@ std::optional<int64_t> ParseDecimal(std::string_view text, int decimals) {
   return units;
 }
 
+std::optional<int64_t> ParseSignedDecimal(std::string_view text, int decimals) {
+  if (text.empty() || text[0] != '-') return ParseDecimal(text, decimals);
+  const auto units = ParseDecimal(text.substr(1), decimals);
+  if (!units) return std::nullopt;
+  return -*units;
+}
+
 std::string FormatDecimal(int64_t units, int decimals) {
+  // The sign written apart: the whole part of -0.01 is 0, which has none.
+  if (units < 0) return "-" + FormatDecimal(-units, decimals);
   int64_t scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
   std::string whole = std::to_string(units / scale);
   if (decimals == 0) return whole;
-  std::string part = std::to_string(std::llabs(units % scale));
+  std::string part = std::to_string(units % scale);
   return whole + "." + std::string(size_t(decimals) - part.size(), '0') + part;
 }
 

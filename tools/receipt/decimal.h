@@ -13,7 +13,11 @@ namespace paragon::tools {
 // digits after it; no sign, no exponent, no blanks. Anything else gives nothing.
 std::optional<int64_t> ParseDecimal(std::string_view text, int decimals);
 
-// 1250 with 2 decimals gives "12.50"; the decimals are always written.
+// The same with a leading minus allowed: for what the printer reports, which may be below 0 (a
+// letter's day total after a receipt discount whose share took it past 0), never for input.
+std::optional<int64_t> ParseSignedDecimal(std::string_view text, int decimals);
+
+// 1250 with 2 decimals gives "12.50", -1 gives "-0.01"; the decimals are always written.
 std::string FormatDecimal(int64_t units, int decimals);
 
 }  // namespace paragon::tools

@@ -38,7 +38,7 @@ PrinterReading ReadPrinter() {
   r.counter = status.lastReceipt;
   r.receiptOpen = Has(r.health, "receipt_open");
   for (const std::string& amount : status.totals) {
-    const auto units = ParseDecimal(amount, 2);
+    const auto units = ParseSignedDecimal(amount, 2);
     if (!units) throw Failure("the status request's day total \"" + amount + "\" is no amount");
     r.totals.push_back(*units);
   }
@@ -73,7 +73,8 @@ Snapshot SnapshotFromJson(const nlohmann::json& json) {
   for (const auto& [letter, amount] : totals->items()) {
     const std::string where = "snapshot.totals." + letter;
     if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'G') Invalid(where, "no letter A-G");
-    const auto units = amount.is_string() ? ParseDecimal(amount.get<std::string>(), 2) : std::nullopt;
+    const auto units =
+        amount.is_string() ? ParseSignedDecimal(amount.get<std::string>(), 2) : std::nullopt;
     if (!units) Invalid(where, "must be an amount such as \"4.50\"");
     const size_t i = size_t(letter[0] - 'A');
     if (out.totals.size() <= i) out.totals.resize(i + 1);

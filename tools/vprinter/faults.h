@@ -30,8 +30,9 @@ struct Faults {
   // Lines left on the paper roll: once that many have been printed the paper is out, and every
   // command that would print is refused until the roll is refilled. -1: it never runs out.
   int paperLines = -1;
-  // The paper runs out as the next frame with this code arrives, before it is carried out: a
-  // receipt whose end finds no paper (its lines print only with the end).
+  // Or: the paper runs out once this many more commands `paperOutCode` have been carried out
+  // (3 "$l": after the third sale line). 0: not counting.
+  int paperOutAfter = 0;
   std::string paperOutCode;
 
   bool PaperOut() const { return paperLines == 0; }
@@ -44,7 +45,8 @@ struct Faults {
 
 // Switches one fault from text, as the program's options and console give it:
 //   silence N | checksum N | garbage N | status N | trickle N [MS] | delay N MS | xoff MS |
-//   hangup N | fail CODE NUMBER | unfail CODE | noanswer N|CODE | paperout N | refill | clear
+//   hangup N | fail CODE NUMBER | unfail CODE | noanswer N|CODE | paperout N [CODE] | refill |
+//   clear
 // Returns an empty string, or what is wrong with the words.
 std::string ApplyFault(Faults& faults, std::string_view words);
 
