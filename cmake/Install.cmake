@@ -1,7 +1,8 @@
 # What `cmake --install` puts in place: the library (libparagon.so.X.Y.Z, its soname link and the
 # development link), its header, a CMake package (find_package(paragon) gives paragon::paragon)
-# and a pkg-config file; with the tools, every program a user runs, their man pages, and the
-# print agent's systemd units and configuration.
+# and a pkg-config file; with the tools, the receipt engine likewise (libparagon-pos.so.X.Y.Z,
+# pos.h, paragon::paragon-pos, paragon-pos.pc), every program a user runs, their man pages, and
+# the print agent's systemd units and configuration.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -12,6 +13,13 @@ install(TARGETS paragon EXPORT paragonTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/paragon/paragon.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paragon)
+if(TARGET paragon-pos AND NOT WIN32)
+  install(TARGETS paragon-pos EXPORT paragonTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/include/paragon/pos.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paragon)
+endif()
 
 set(PARAGON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/paragon)
 install(EXPORT paragonTargets NAMESPACE paragon:: DESTINATION ${PARAGON_CMAKE_DIR})
@@ -28,6 +36,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/InstallTime.cmake)
 # the library directory lies (lib, lib/x86_64-linux-gnu, lib64), and pkg-config leaves such a
 # path unnormalised, so the system's own directories are not recognised and filtered.
 paragon_install_configured(${PROJECT_SOURCE_DIR}/cmake/paragon.pc.in LIBDIR pkgconfig)
+if(TARGET paragon-pos AND NOT WIN32)
+  paragon_install_configured(${PROJECT_SOURCE_DIR}/cmake/paragon-pos.pc.in LIBDIR pkgconfig)
+endif()
 
 if(PARAGON_BUILD_TOOLS AND NOT WIN32)
   set(PARAGON_PROGRAMS paragon-cli paragond paragon-vprinter paragon-logview)

@@ -1,7 +1,7 @@
 # The Debian package, made by CPack from a build configured for /usr (the `package` preset):
 #   cmake --preset package && cmake --build --preset package && cpack --preset package
-# One package holds the library, its header and its CMake and pkg-config files, the programs,
-# their man pages and the agent's service. Its dependencies come from dpkg-shlibdeps (Debian:
+# One package holds the library and the receipt engine, their headers and their CMake and
+# pkg-config files, the programs, their man pages and the agent's service. Its dependencies come from dpkg-shlibdeps (Debian:
 # dpkg-dev); its maintainer scripts (packaging/debian/) make the agent's user.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME paragon)
@@ -10,9 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "driver library and tools for Polish fiscal receipt printers on a serial line")
 set(CPACK_PACKAGE_DESCRIPTION "\
 The paragon library drives Polish fiscal receipt printers on a serial line for point-of-sale
-programs, through a C interface. The package also holds the command-line tool (paragon), the
-local print agent (paragond, with a systemd service), a virtual printer (paragon-vprinter) and
-a live viewer of the line's traffic log (paragon-logview).")
+programs, through a C interface. The receipt engine (libparagon-pos) prints, checks and settles
+receipts and reports over it, JSON in and out. The package also holds the command-line tool
+(paragon), the local print agent (paragond, with a systemd service), a virtual printer
+(paragon-vprinter) and a live viewer of the line's traffic log (paragon-logview).")
 set(CPACK_PACKAGE_CONTACT "paragon developers <paragon@localhost>")
 set(CPACK_PACKAGE_FILE_NAME paragon)  # replaced by the Debian name below
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # paragon_VERSION_ARCH.deb

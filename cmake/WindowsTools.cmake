@@ -30,7 +30,8 @@ file(CREATE_LINK ${httplib_source}/httplib.h ${headers}/httplib.h SYMBOLIC)
 
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 INTERFACE ${headers})
-add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+# Seen by the whole build: the Windows tests of the receipt engine read its replies with it.
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${headers})
 add_library(paragon_httplib INTERFACE)
 target_include_directories(paragon_httplib INTERFACE ${headers})

@@ -4,8 +4,9 @@
 # dependencies; runs the installed `paragon --version` (or --help where the tool has no
 # --version) and `paragond --help`; checks the agent's user; prints a receipt with the installed
 # tool on the installed virtual printer; builds a consumer against the installed library with
-# find_package and with pkg-config; and makes a library-only build of the sources with nothing
-# but CMake and a compiler installed.
+# find_package and with pkg-config, and one against the installed receipt engine (pos.h) both
+# ways; and makes a library-only build of the sources with nothing but CMake and a compiler
+# installed.
 #   scripts/check-package.sh [PACKAGE.deb]     (as root; needs debootstrap, or a base root below)
 # Without an argument it builds the package first (the `package` preset, cpack). The base root
 # is the one of the fresh-root CI run where it exists (/var/tmp/fresh-root/base.tar, only read),
@@ -103,12 +104,17 @@ cmake -S /src/tests/install -B /tmp/consumer >/tmp/consumer.log 2>&1 ||
   { cat /tmp/consumer.log; exit 1; }
 cmake --build /tmp/consumer >>/tmp/consumer.log 2>&1 || { cat /tmp/consumer.log; exit 1; }
 /tmp/consumer/consumer
+/tmp/consumer/pos_consumer
 
 step "a consumer of the installed library: pkg-config"
 apt-get install -y -qq --no-install-recommends pkgconf >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
 echo "pkg-config --cflags --libs paragon: $(pkg-config --cflags --libs paragon)"
 cc -o /tmp/pc-consumer /src/tests/install/consumer.c $(pkg-config --cflags --libs paragon)
 /tmp/pc-consumer
+echo "pkg-config --cflags --libs paragon-pos: $(pkg-config --cflags --libs paragon-pos)"
+cc -DPARAGON_POS_EXPECTED_VERSION="\"$(pkg-config --modversion paragon-pos)\"" \
+  -o /tmp/pc-pos-consumer /src/tests/install/pos_consumer.c $(pkg-config --cflags --libs paragon-pos)
+/tmp/pc-pos-consumer
 '
 echo
 echo "package check passed"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build as a distribution would (into a staging root, prefix /usr) and checks what a
-# user and a developer get: the versioned library with its soname, every program starting from
-# its installed place with no environment help, the man pages, the units, and a consumer built
-# against the staged tree with find_package(paragon) and with pkg-config.
+# user and a developer get: the versioned libraries (the driver and the receipt engine) with their
+# sonames, every program starting from its installed place with no environment help, the man
+# pages, the units, and consumers of both libraries built against the staged tree with
+# find_package(paragon) and with pkg-config.
 #   check_install.sh BUILD_DIR SOURCE_DIR C_COMPILER LIBDIR VERSION MAN_PAGES [FLAGS]
 # LIBDIR: the library directory below the prefix; MAN_PAGES: whether the build makes them (ON or
 # OFF); FLAGS: what the library was built with that its callers need too (the sanitizers).
@@ -18,8 +19,8 @@ usr=$stage/usr
 lib=$usr/$libdir
 
 echo "installed files:"
-expected=(include/paragon/paragon.h "$libdir/cmake/paragon/paragonConfig.cmake"
-          "$libdir/pkgconfig/paragon.pc" bin/paragon bin/paragond bin/paragon-vprinter
+expected=(include/paragon/paragon.h include/paragon/pos.h "$libdir/cmake/paragon/paragonConfig.cmake"
+          "$libdir/pkgconfig/paragon.pc" "$libdir/pkgconfig/paragon-pos.pc" bin/paragon bin/paragond bin/paragon-vprinter
           bin/paragon-logview lib/systemd/system/paragond.service
           "lib/systemd/system/paragond@.service")
 if [ "$man_pages" = ON ]; then
@@ -32,17 +33,19 @@ for f in "${expected[@]}"; do
 done
 [ -f "$stage/etc/paragond/paragond.conf" ] || fail "not installed: /etc/paragond/paragond.conf"
 
-echo "library: the file carries the version, the soname the major version:"
+echo "libraries: the file carries the version, the soname the major version:"
 major=${version%%.*}
-[ -f "$lib/libparagon.so.$version" ] && [ ! -L "$lib/libparagon.so.$version" ] ||
-  fail "no file $libdir/libparagon.so.$version"
-[ "$(readlink "$lib/libparagon.so.$major")" = "libparagon.so.$version" ] ||
-  fail "libparagon.so.$major does not point at libparagon.so.$version"
-[ "$(readlink "$lib/libparagon.so")" = "libparagon.so.$major" ] ||
-  fail "libparagon.so does not point at libparagon.so.$major"
-soname=$(readelf -d "$lib/libparagon.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-[ "$soname" = "libparagon.so.$major" ] || fail "soname is '$soname', not libparagon.so.$major"
-echo "  $libdir/libparagon.so.$version, soname $soname"
+for name in libparagon libparagon-pos; do
+  [ -f "$lib/$name.so.$version" ] && [ ! -L "$lib/$name.so.$version" ] ||
+    fail "no file $libdir/$name.so.$version"
+  [ "$(readlink "$lib/$name.so.$major")" = "$name.so.$version" ] ||
+    fail "$name.so.$major does not point at $name.so.$version"
+  [ "$(readlink "$lib/$name.so")" = "$name.so.$major" ] ||
+    fail "$name.so does not point at $name.so.$major"
+  soname=$(readelf -d "$lib/$name.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = "$name.so.$major" ] || fail "$name: soname is '$soname', not $name.so.$major"
+  echo "  $libdir/$name.so.$version, soname $soname"
+done
 
 echo "programs start from the staging root with an empty environment:"
 help=$(env -i "$usr/bin/paragon" --help) || fail "paragon --help"
@@ -65,24 +68,35 @@ echo "  paragon-logview"
 
 echo "pkg-config names the /usr tree:"
 export PKG_CONFIG_LIBDIR=$lib/pkgconfig
-for pair in "prefix=/usr" "libdir=/usr/$libdir" "includedir=/usr/include"; do
-  [ "$(pkg-config --variable="${pair%%=*}" paragon)" = "${pair#*=}" ] ||
-    fail "paragon.pc: ${pair%%=*} is $(pkg-config --variable="${pair%%=*}" paragon), not ${pair#*=}"
+for package in paragon paragon-pos; do
+  for pair in "prefix=/usr" "libdir=/usr/$libdir" "includedir=/usr/include"; do
+    value=$(pkg-config --variable="${pair%%=*}" $package)
+    [ "$value" = "${pair#*=}" ] || fail "$package.pc: ${pair%%=*} is $value, not ${pair#*=}"
+  done
+  [ "$(pkg-config --modversion $package)" = "$version" ] || fail "$package.pc: version"
 done
-[ "$(pkg-config --modversion paragon)" = "$version" ] || fail "paragon.pc: version"
 export LD_LIBRARY_PATH=$lib  # the consumers, unlike our programs, carry no run path
 # The sysroot puts the staging root before the /usr paths, as a cross build's would; /usr's
 # directories are the system's, which pkg-config would otherwise leave out.
-pc_flags=$(PKG_CONFIG_SYSROOT_DIR=$stage PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 \
-           PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 pkg-config --cflags --libs paragon)
-echo "  $pc_flags"
+pc_flags() {
+  PKG_CONFIG_SYSROOT_DIR=$stage PKG_CONFIG_ALLOW_SYSTEM_CFLAGS=1 PKG_CONFIG_ALLOW_SYSTEM_LIBS=1 \
+    pkg-config --cflags --libs "$1"
+}
+echo "  paragon: $(pc_flags paragon)"
 # shellcheck disable=SC2086
-"$cc" $flags -o "$work/pc-consumer" "$source/consumer.c" $pc_flags
+"$cc" $flags -o "$work/pc-consumer" "$source/consumer.c" $(pc_flags paragon)
 "$work/pc-consumer"
+echo "  paragon-pos: $(pc_flags paragon-pos)"
+# shellcheck disable=SC2086
+"$cc" $flags -DPARAGON_POS_EXPECTED_VERSION="\"$version\"" -o "$work/pc-pos-consumer" \
+  "$source/pos_consumer.c" $(pc_flags paragon-pos)
+"$work/pc-pos-consumer"
 
 echo "find_package:"
 cmake -S "$source" -B "$work/cmake-build" -G Ninja -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_PREFIX_PATH="$usr" -DCMAKE_C_FLAGS="$flags" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 "$work/cmake-build/consumer"
+[ -x "$work/cmake-build/pos_consumer" ] || fail "find_package(paragon) gave no paragon::paragon-pos"
+"$work/cmake-build/pos_consumer"
 echo "ok"

@@ -3,11 +3,12 @@
 # by serial_peer: COM8 answers the status queries (ENQ with 0x64, DLE with 0x75) while the line
 # runs at 9600 baud, 8N1, output XON/XOFF; COM9 stays silent. The program finds their names in
 # PARAGON_TEST_PORT and PARAGON_SILENT_PORT.
-# With --vprinter, the virtual printer (paragon-vprinter, built for this machine) serves COM7 as a
-# printer just switched on, its clock at 2024-05-23 14:30:00, and writes its paper roll to a file
-# of its own; the program finds the port in PARAGON_PRINTER_PORT and the file, as a Windows path,
-# in PARAGON_PRINTER_PAPER.
-# Usage: run_with_peers.sh WINE_RUN LOADER PREFIX PEER [--vprinter VPRINTER] PROGRAM [ARGS...]
+# With --vprinter, the virtual printer (paragon-vprinter, built for this machine) serves COM7, or
+# the port given with --port, as a printer just switched on, its clock at 2024-05-23 14:30:00,
+# and writes its paper roll to a file of its own; the program finds the port in
+# PARAGON_PRINTER_PORT and the file, as a Windows path, in PARAGON_PRINTER_PAPER.
+# Usage: run_with_peers.sh WINE_RUN LOADER PREFIX PEER [--vprinter VPRINTER [--port COMn]]
+#                          PROGRAM [ARGS...]
 set -euo pipefail
 wine_run=$1
 loader=$2
@@ -15,9 +16,14 @@ prefix=$3
 peer=$4
 shift 4
 vprinter=""
+printer_port=com7
 if [ "${1:-}" = "--vprinter" ]; then
   vprinter=$2
   shift 2
+  if [ "${1:-}" = "--port" ]; then
+    printer_port=${2,,}
+    shift 2
+  fi
 fi
 
 links="$prefix-serial"
@@ -43,14 +49,14 @@ start_peer com9 9600
 ports=(com8 com9)
 
 if [ -n "$vprinter" ]; then
-  paper="$links/com7-$$.paper"
-  rm -f "$links/com7" "$paper"
+  paper="$links/$printer_port-$$.paper"
+  rm -f "$links/$printer_port" "$paper"
   # Like serial_peer, it must never outlive a broken test run.
-  timeout 600 "$vprinter" --link "$links/com7" --paper "$paper" --clock '2024-05-23 14:30:00' \
-    </dev/null >/dev/null &
+  timeout 600 "$vprinter" --link "$links/$printer_port" --paper "$paper" \
+    --clock '2024-05-23 14:30:00' </dev/null >/dev/null &
   pids+=($!)
-  ports+=(com7)
-  export PARAGON_PRINTER_PORT=COM7 PARAGON_PRINTER_PAPER="Z:${paper//\//\\}"
+  ports+=("$printer_port")
+  export PARAGON_PRINTER_PORT=${printer_port^^} PARAGON_PRINTER_PAPER="Z:${paper//\//\\}"
 fi
 
 # Each peer makes its link once it serves; a loaded machine may take a while to start them.
