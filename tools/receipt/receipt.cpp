@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 
 const Json& Field(const Json& object, const char* key, const std::string& where) {
   auto it = object.find(key);
-  if (it == object.end()) Fail(where, std::string("\"") + key + "\" is missing");
+  if (it == object.end()) Fail(where.empty() ? key : where + "." + key, "is missing");
   return *it;
 }
 
@@ -159,7 +159,7 @@ Receipt ParseReceipt(std::string_view json) {
 Receipt ReceiptFromJson(const nlohmann::json& doc) {
   if (!doc.is_object()) Invalid("receipt", "must be a JSON object");
   Receipt receipt;
-  const Json& lines = Field(doc, "lines", "receipt");
+  const Json& lines = Field(doc, "lines", "");
   if (!lines.is_array()) Fail("lines", "must be an array of sale lines");
   for (size_t i = 0; i < lines.size(); ++i) {
     receipt.lines.push_back(Line(lines[i], "lines[" + std::to_string(i) + "]"));
