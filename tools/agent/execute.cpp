@@ -83,8 +83,7 @@ JobEnd Failed(const EngineError& e, const Job& job, bool sent) {
           job.attempts + 1 < kMaxAttempts) {
         return Queued(e.message + ", printing again", false, false);
       }
-      return Held(HeldReason::kNotPrinted,
-                  e.message + (receipt ? "; retry prints it afresh" : ""));
+      return Held(HeldReason::kNotPrinted, e.message + (receipt ? "; retry prints it afresh" : ""));
     case Outcome::kUnknown:
       if (e.settleLater && receipt) return Queued(e.message, true, true);
       return Held(HeldReason::kUnknown,
@@ -125,11 +124,10 @@ JobEnd Execute(const Job& job, Journal& journal, tools::Engine& engine) {
   }
   bool sent = false;
   try {
-    const nlohmann::ordered_json result =
-        engine.Run(parsed, [&](const tools::Snapshot& snapshot) {
-          journal.BeginAttempt(job.id, snapshot.counter, snapshot.totals);
-          sent = true;
-        });
+    const nlohmann::ordered_json result = engine.Run(parsed, [&](const tools::Snapshot& snapshot) {
+      journal.BeginAttempt(job.id, snapshot.counter, snapshot.totals);
+      sent = true;
+    });
     // A lost answer the engine settled as printed says so.
     return Printed(job, journal, result, result.value("settled", std::string()));
   } catch (const EngineError& e) {

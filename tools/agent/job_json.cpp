@@ -11,7 +11,8 @@ namespace {
 // and its total, from one reading of the request.
 void ReceiptFields(const nlohmann::ordered_json& request, nlohmann::ordered_json& out) {
   try {
-    const tools::Receipt receipt = tools::ReceiptFromJson(nlohmann::json::parse(request.at("receipt").dump()));
+    const tools::Receipt receipt =
+        tools::ReceiptFromJson(nlohmann::json::parse(request.at("receipt").dump()));
     out["amount"] = tools::FormatDecimal(tools::Due(receipt), 2);  // what the customer pays
     out["printed_names"] = tools::PrintedTexts(receipt);
   } catch (const std::exception&) {

@@ -103,8 +103,9 @@ Answer Submissions::Submit(const std::string& kind, const std::string& text) {
   bool created = false;
   const Job job = journal_.Add(clientId, kind, stored.dump(), &created);
   if (!created && !SameRequest(job, kind, stored)) {
-    return {409, Json{{"error", "this client_id names another request: job " + std::to_string(job.id)},
-                      {"job", JobJson(job)}}};
+    return {409,
+            Json{{"error", "this client_id names another request: job " + std::to_string(job.id)},
+                 {"job", JobJson(job)}}};
   }
   if (created) {
     events_.Publish("job", JsonText(JobJson(job)));

@@ -31,7 +31,7 @@ constexpr int kProbeQueries = 2;
 // ---- the time-out policy: the driver asks one process-wide function ----------------------
 
 std::atomic<int> waitSeconds{0};
-std::atomic<Clock::rep> firstAsked{0};           // 0: not asked in this call yet
+std::atomic<Clock::rep> firstAsked{0};                   // 0: not asked in this call yet
 std::atomic<const std::atomic<bool>*> running{nullptr};  // the running call's stop request
 
 constexpr int kWaitAgain = 6, kGiveUp = 2;  // the dialog's Yes, and Cancel
@@ -42,8 +42,8 @@ int PARAGON_CDECL AnswerSilence() {
   const Clock::rep now = Clock::now().time_since_epoch().count();
   Clock::rep first = 0;
   firstAsked.compare_exchange_strong(first, now);
-  const auto waited =
-      std::chrono::duration_cast<std::chrono::seconds>(Clock::duration(now - (first ? first : now)));
+  const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
+      Clock::duration(now - (first ? first : now)));
   return waited.count() < waitSeconds.load() ? kWaitAgain : kGiveUp;
 }
 
@@ -226,7 +226,9 @@ struct Engine::Call {
     engine.stop_ = false;
   }
   void StopIfAsked(const char* what) const {
-    if (engine.stop_) throw EngineError(ErrorKind::kInterrupted, std::string("interrupted ") + what + "; nothing was sent");
+    if (engine.stop_)
+      throw EngineError(ErrorKind::kInterrupted,
+                        std::string("interrupted ") + what + "; nothing was sent");
   }
   Engine& engine;
 };
@@ -260,8 +262,8 @@ PrinterReading Engine::ReadyReading(bool cancelOwnReceipt) {
     throw FromFailure(e);
   }
   if (!r.health.ready) {
-    EngineError e(ErrorKind::kNotReady,
-                  "the printer is not ready (" + Joined(r.health.conditions) + "); nothing was sent");
+    EngineError e(ErrorKind::kNotReady, "the printer is not ready (" + Joined(r.health.conditions) +
+                                            "); nothing was sent");
     e.receiptOpen = r.receiptOpen;
     Fail(e, &r);
   }
@@ -308,7 +310,9 @@ Json Engine::RunReceipt(const Receipt& receipt, const SnapshotHook& hook) {
   CheckAgainstPrinter(receipt, before.facts);
   const Snapshot snapshot = SnapshotOf(before);
   if (hook) hook(snapshot);
-  if (stop_) throw EngineError(ErrorKind::kInterrupted, "interrupted before the receipt began; nothing was sent");
+  if (stop_)
+    throw EngineError(ErrorKind::kInterrupted,
+                      "interrupted before the receipt began; nothing was sent");
   const PrintOutcome o = PrintReceipt(receipt, before.facts, &stop_);
   if (o.result == PARAGON_OK && !o.interrupted) {
     try {
@@ -319,9 +323,9 @@ Json Engine::RunReceipt(const Receipt& receipt, const SnapshotHook& hook) {
       return ReceiptResult(receipt, snapshot, nullptr);  // printed; only the reading failed
     }
   }
-  EngineError failure =
-      o.interrupted ? EngineError(ErrorKind::kInterrupted, "receipt interrupted " + o.step)
-                    : FromResult(o.result, o.deviceError, "receipt, " + o.step);
+  EngineError failure = o.interrupted
+                            ? EngineError(ErrorKind::kInterrupted, "receipt interrupted " + o.step)
+                            : FromResult(o.result, o.deviceError, "receipt, " + o.step);
   if (!o.interrupted && !AnswerLost(o.result) && o.result != PARAGON_ERR_DEVICE &&
       !ArgumentRefused(o.result)) {
     return SettleReceipt(receipt, snapshot, failure);  // the line failed: anything may be
@@ -384,7 +388,8 @@ Json Engine::SettleReceipt(const Receipt& receipt, const Snapshot& before, Engin
 
 Json Engine::Settle(const Job& job, const Snapshot& before) {
   Call call(*this);
-  if (job.kind != JobKind::kReceipt) Invalid("job.kind", "only a receipt is settled from a snapshot");
+  if (job.kind != JobKind::kReceipt)
+    Invalid("job.kind", "only a receipt is settled from a snapshot");
   EngineError failure(ErrorKind::kNoAnswer, "the receipt's answer was lost");
   try {
     return {{"outcome", "printed"},
@@ -430,8 +435,8 @@ Json Engine::RunSetting(const Job& job) {
       ClockArgs clock{};
       int y, mo, d, h, mi, s;
       std::sscanf(job.time.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s);
-      clock = {uint8_t(y - 2000), uint8_t(mo), uint8_t(d), uint8_t(h), uint8_t(mi), uint8_t(s),
-               nullptr, nullptr};
+      clock = {uint8_t(y - 2000), uint8_t(mo), uint8_t(d), uint8_t(h),
+               uint8_t(mi),       uint8_t(s),  nullptr,    nullptr};
       Require(LBSETCK(&clock), "setting the clock");
       break;
     }
@@ -457,7 +462,9 @@ Json Engine::RunSetting(const Job& job) {
 Json Engine::RunDocument(const Job& job, const SnapshotHook& hook) {
   const PrinterReading before = ReadyReading(true);
   if (hook) hook(SnapshotOf(before));
-  if (stop_) throw EngineError(ErrorKind::kInterrupted, "interrupted before the job began; nothing was sent");
+  if (stop_)
+    throw EngineError(ErrorKind::kInterrupted,
+                      "interrupted before the job began; nothing was sent");
   const std::string amount = Amount(job.amount);
   const std::string what = Info(job.kind).name;
   ResultCode r = PARAGON_OK;
@@ -531,7 +538,8 @@ Json Engine::RunDocument(const Job& job, const SnapshotHook& hook) {
     failure.message += std::string("; whether it was carried out is unknown: ") + e.what();
     throw failure;
   }
-  if (failure.kind == ErrorKind::kRefused || failure.kind == ErrorKind::kInvalid) Fail(failure, &now);
+  if (failure.kind == ErrorKind::kRefused || failure.kind == ErrorKind::kInvalid)
+    Fail(failure, &now);
   // The answer was lost: a cash movement shows in the drawer; a report leaves nothing to read.
   if (job.kind == JobKind::kCashIn || job.kind == JobKind::kCashOut) {
     const auto was = ParseDecimal(before.state.fiscal.drawer, 2);

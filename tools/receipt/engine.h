@@ -16,8 +16,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "engine_error.h"

@@ -5,9 +5,9 @@
 
 #include <paragon/paragon.h>
 
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -46,11 +46,11 @@ class EngineError : public std::exception {
   ErrorKind kind;
   Outcome outcome;
   std::string message;  // one line for a person
-  std::string field;  // "lines[3].price", where one field is at fault
+  std::string field;    // "lines[3].price", where one field is at fault
   ResultCode code = PARAGON_OK;
   std::optional<PrinterRefusal> refusal;
   std::optional<std::vector<std::string>> conditions;  // read after the failure
-  bool receiptOpen = false;  // a receipt may still be open at the printer
+  bool receiptOpen = false;                            // a receipt may still be open at the printer
   bool settleLater = false;  // outcome unknown only because the printer could not be asked yet
 
   nlohmann::ordered_json ToJson() const;

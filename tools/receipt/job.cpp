@@ -85,10 +85,10 @@ std::string TimeIn(const Json& value, const std::string& where) {
   const std::string text = Text(value, where);
   int y, mo, d, h, mi, s;
   char sep = 0, tail = 0;
-  const bool parsed = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%c", &y, &mo, &d, &sep,
-                                  &h, &mi, &s, &tail) == 7;
-  if (!parsed || (sep != 'T' && sep != ' ') || text.size() != 19 || !ValidDay(y, mo, d) ||
-      h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) {
+  const bool parsed = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%c", &y, &mo, &d, &sep, &h,
+                                  &mi, &s, &tail) == 7;
+  if (!parsed || (sep != 'T' && sep != ' ') || text.size() != 19 || !ValidDay(y, mo, d) || h > 23 ||
+      mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0) {
     Invalid(where, "\"" + text + "\" is no time of the form 2024-05-31T14:05:00 (2000-2099)");
   }
   std::string out = text;
@@ -125,8 +125,9 @@ std::string HeaderIn(const Json& value) {
   }
   if (bytes.find_first_not_of(" \n") == std::string::npos) Invalid("header", "is empty");
   if (bytes.size() > kHeaderBytes) {
-    Invalid("header", "has " + std::to_string(bytes.size()) + " characters on the printer, at most " +
-                          std::to_string(kHeaderBytes) + " fit");
+    Invalid("header", "has " + std::to_string(bytes.size()) +
+                          " characters on the printer, at most " + std::to_string(kHeaderBytes) +
+                          " fit");
   }
   return bytes;
 }

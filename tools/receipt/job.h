@@ -47,12 +47,12 @@ struct Day {
 
 struct Job {
   JobKind kind = JobKind::kPrinterCheck;
-  Receipt receipt;                         // receipt
-  int64_t amount = 0;                      // cash in and out, hundredths
-  Day from, to;                            // periodic report
-  std::string time;                        // set_clock: "2024-05-31T14:05:00"
+  Receipt receipt;                                // receipt
+  int64_t amount = 0;                             // cash in and out, hundredths
+  Day from, to;                                   // periodic report
+  std::string time;                               // set_clock: "2024-05-31T14:05:00"
   std::vector<std::optional<std::string>> rates;  // set_vat_rates, from A; nothing: off
-  std::string header;                      // set_header, in the printer's bytes
+  std::string header;                             // set_header, in the printer's bytes
 };
 
 // Parsed and checked against every rule that does not depend on the printer. Throws

@@ -99,7 +99,8 @@ paragon_pos* paragon_pos_open(const char* options, char** error) {
   if (error != nullptr) *error = nullptr;
   paragon_pos* pos = nullptr;
   char* reply = Guarded([&] {
-    const paragon::tools::PortOptions o = paragon::tools::ParsePortOptions(Parse(options, "options"));
+    const paragon::tools::PortOptions o =
+        paragon::tools::ParsePortOptions(Parse(options, "options"));
     pos = new paragon_pos;
     try {
       pos->engine = paragon::tools::Engine::Open(o);
@@ -128,7 +129,8 @@ char* paragon_pos_status(paragon_pos* pos) {
 
 char* paragon_pos_check(paragon_pos* pos, const char* job) {
   if (pos == nullptr) {
-    return Guarded([&] { return paragon::tools::Describe(paragon::tools::ParseJob(Parse(job, "the job"))); });
+    return Guarded(
+        [&] { return paragon::tools::Describe(paragon::tools::ParseJob(Parse(job, "the job"))); });
   }
   return OnHandle(pos, [&](paragon::tools::Engine& e) {
     return e.Check(paragon::tools::ParseJob(Parse(job, "the job")));

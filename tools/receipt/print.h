@@ -15,8 +15,8 @@ namespace paragon::tools {
 struct PrintOutcome {
   ResultCode result = PARAGON_OK;
   bool interrupted = false;  // stopped before the end was sent; result stays PARAGON_OK
-  std::string step;         // what was being done when it failed, e.g. "line 2"
-  int32_t deviceError = 0;  // GetDeviceError right after the failure
+  std::string step;          // what was being done when it failed, e.g. "line 2"
+  int32_t deviceError = 0;   // GetDeviceError right after the failure
   // A receipt that failed after it was opened is cancelled; whether the printer took the cancel.
   bool cancelTried = false;
   ResultCode cancelResult = PARAGON_OK;

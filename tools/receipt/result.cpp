@@ -20,9 +20,8 @@ std::string ReadPrinterClock() {
 std::string ReceiptResultLine(const nlohmann::ordered_json& result) {
   const auto& number = result.at("receipt_number");
   // Printed, but the printer did not answer the reading after it.
-  const std::string which = number.is_number()
-                                ? "receipt " + std::to_string(number.get<int64_t>())
-                                : "receipt printed (its number could not be read)";
+  const std::string which = number.is_number() ? "receipt " + std::to_string(number.get<int64_t>())
+                                               : "receipt printed (its number could not be read)";
   return which + ", total " + result.at("total").get<std::string>() + ", change " +
          result.at("change").get<std::string>();
 }

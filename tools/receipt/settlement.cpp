@@ -16,7 +16,8 @@ std::string Amounts(const std::vector<int64_t>& byLetter) {
   std::string text;
   for (size_t i = 0; i < byLetter.size(); ++i) {
     if (byLetter[i] == 0) continue;
-    text += std::string(text.empty() ? "" : ", ") + char('A' + i) + " " + FormatDecimal(byLetter[i], 2);
+    text +=
+        std::string(text.empty() ? "" : ", ") + char('A' + i) + " " + FormatDecimal(byLetter[i], 2);
   }
   return text.empty() ? "nothing" : text;
 }
