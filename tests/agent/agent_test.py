@@ -207,7 +207,7 @@ class ExactlyOnceTest(unittest.TestCase):
         with AgentOnPrinter("--fault", "paperout 0") as setup:
             job = setup.agent.submit("paper", receipt("Kawa"))
             held = setup.agent.wait_for_state(job["id"], "held")
-            self.assertIn("Błąd operacji I/O", held["message"], "the printer's own words")
+            self.assertIn("the paper has run out", held["message"], "the paper named")
             # A retry while the paper is still out holds it again; nothing printed.
             self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
             wait_for("the retry to be tried", lambda: setup.agent.job(job["id"])["state"] == "held"
@@ -259,10 +259,11 @@ class StatusTest(unittest.TestCase):
             self.assertEqual(len(fiscal_receipts(setup.printer.paper())), 1)
 
     def test_paper_out_with_a_receipt_left_open_is_not_ready_anywhere(self):
-        with AgentOnPrinter("--fault", "paperout 0") as setup:
+        with AgentOnPrinter("--fault", "paperout $e") as setup:
             events = EventStream(setup.agent)
             self.addCleanup(events.close)
-            # The lines print without paper, the end and its cancel do not: the receipt stays open.
+            # The paper runs out at the receipt's end: the end and its cancel are refused, the
+            # receipt stays open.
             job = setup.agent.submit("paper", receipt("Kawa"))
             setup.agent.wait_for_state(job["id"], "held")
             status = wait_for("the open receipt in the status", lambda: (

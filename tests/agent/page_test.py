@@ -214,7 +214,8 @@ class StatusPageTest(unittest.TestCase):
             page.wait_for_state("Gotowa")
             page.screenshot("ready")
 
-            setup.printer.console("paperout 0")
+            # The paper runs out as the receipt's end arrives: the end and its cancel are refused.
+            setup.printer.console("paperout $e")
             job = setup.agent.submit("till-1", receipt("Kawa", price="7.50"))
             # Held, with the reason and the printer's condition with its advice (from the
             # status reading that follows the job).
@@ -265,23 +266,23 @@ class StatusPageTest(unittest.TestCase):
             page.screenshot("printed-after-retry")
 
     def test_a_job_whose_outcome_is_unknown_is_marked_printed_from_the_roll(self):
-        # The cash movement's answer is lost: whether the printer carried it out is not known.
-        with AgentOnPrinter("--fault", "noanswer #i") as setup:
+        # The daily report's answer is lost: nothing the printer can be asked tells whether it
+        # was carried out (a cash movement's would show in the drawer).
+        with AgentOnPrinter("--fault", "noanswer #r") as setup:
             page = paired_page(self.browser, setup.agent)
-            status, job = setup.agent.request("POST", "/cash/in",
-                                              {"client_id": "float", "amount": "200.00"})
+            status, job = setup.agent.request("POST", "/reports/daily", {"client_id": "close"})
             self.assertEqual(status, 201, job)
-            state, words, why = wait_for("the cash movement to show as held", lambda: (
+            state, words, why = wait_for("the report to show as held", lambda: (
                 lambda row: row if row and row[0] == "held" else None)(page.row(job["id"])))
             self.assertIn("Nie wiadomo, czy został wykonany", why)
             self.assertEqual(page.js("[...document.querySelectorAll('#jobs button')]"
                                      ".map(b => b.dataset.action)"),
                              ["printed", "retry", "discard"])
-            self.assertIn("200,00", page.text("jobs"))
+            self.assertIn("Raport dobowy", page.text("jobs"))
             page.screenshot("held-unknown")
             # It is on the roll: marked printed, never run again. With the keyboard alone:
             # Escape leaves the confirmation, and the job as it was.
-            self.assertEqual(setup.printer.paper().count("WPŁATA DO KASY"), 1)
+            self.assertEqual(setup.printer.paper().count("RAPORT FISKALNY DOBOWY"), 1)
             page.tab_to('#jobs button[data-action="printed"]')
             page.key("Enter")
             wait_for("the confirmation", lambda: page.js("document.getElementById('confirm').open"))
@@ -297,7 +298,7 @@ class StatusPageTest(unittest.TestCase):
             wait_for("the job to show as printed",
                      lambda: (page.row(job["id"]) or [0])[0] == "printed")
             self.assertEqual(setup.agent.job(job["id"])["state"], "printed")
-            self.assertEqual(setup.printer.paper().count("WPŁATA DO KASY"), 1)
+            self.assertEqual(setup.printer.paper().count("RAPORT FISKALNY DOBOWY"), 1)
 
     def test_the_check_books_nothing_and_waits_while_a_job_prints(self):
         with AgentOnPrinter() as setup:

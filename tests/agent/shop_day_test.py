@@ -144,7 +144,7 @@ class ShopDayTest(unittest.TestCase):
             day.at(0.4, "paper out")
             day.fault_on.set()
             day.fault("paperout 0", "paper out")
-            wait_for("a receipt refused for paper", lambda: day.held_with("error 9"))
+            wait_for("a receipt refused for paper", lambda: day.held_with("the paper has run out"))
             setup.printer.console("refill")
             day.fault_on.clear()
             day.at(0.52, "the agent killed while it waits for a lost answer")

@@ -131,7 +131,7 @@ class CliTest(unittest.TestCase):
         self.printer.console("fail $e 9")  # the end and the cancel alike
         error = self.refused("receipt", RECEIPT, status=5)
         self.assertIn("ending the receipt", error)
-        self.assertIn("a receipt is still open at the printer (the cancel failed", error)
+        self.assertIn("the receipt stays open: the printer did not take the cancel", error)
         self.assertIn("paragon recover --port " + self.printer.port, error)
         self.assertNotIn("was cancelled", error)
         self.assertIn("receipt_open", json.loads(self.ok("status", "--json"))["conditions"])
@@ -284,13 +284,14 @@ class ExitStatusTest(unittest.TestCase):
             self.expect(5, self.run_cli(printer.port, "receipt", RECEIPT),
                         "refused $l with error 18", "the receipt was cancelled")
 
-    def test_a_lost_answer_after_the_receipts_end(self):
+    def test_a_lost_answer_after_the_receipts_end_is_settled_from_the_printers_totals(self):
         with VirtualPrinter(VPRINTER, "--fault", "noanswer $e") as printer:
-            self.expect(6, self.run_cli(printer.port, "receipt", RECEIPT),
-                        "ending the receipt", "whether the receipt printed is unknown",
-                        "receipt counter went from 0 to 1", "check the paper")
+            result = self.run_cli(printer.port, "receipt", RECEIPT)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn("receipt 1, total 18.38", result.stdout)
+            self.assertIn("settled: the printer booked it", result.stdout)
             self.assertEqual(printer.paper().count("PARAGON ANULOWANY"), 0)
-            self.assertIn("Chleb żytni", printer.paper())
+            self.assertEqual(printer.paper().count("Chleb żytni"), 1)
 
     def test_anything_else(self):
         with VirtualPrinter(VPRINTER) as printer:

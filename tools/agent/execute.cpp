@@ -130,7 +130,8 @@ JobEnd Execute(const Job& job, Journal& journal, tools::Engine& engine) {
           journal.BeginAttempt(job.id, snapshot.counter, snapshot.totals);
           sent = true;
         });
-    return Printed(job, journal, result);
+    // A lost answer the engine settled as printed says so.
+    return Printed(job, journal, result, result.value("settled", std::string()));
   } catch (const EngineError& e) {
     return Failed(e, job, sent);
   }

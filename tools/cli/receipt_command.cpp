@@ -91,6 +91,7 @@ void AddReceipt(CLI::App& app, Connection& connection) {
       std::printf("%s\n", result.dump().c_str());
     } else {
       std::printf("%s\n", tools::ReceiptResultLine(result).c_str());
+      if (result.contains("settled")) std::printf("%s\n", result["settled"].get<std::string>().c_str());
     }
     session.EndIfStopped();
   });

@@ -263,7 +263,6 @@ PrinterReading Engine::ReadyReading(bool cancelOwnReceipt) {
     EngineError e(ErrorKind::kNotReady,
                   "the printer is not ready (" + Joined(r.health.conditions) + "); nothing was sent");
     e.receiptOpen = r.receiptOpen;
-    if (r.receiptOpen) e.message += "; a receipt is open at the printer: recover cancels it";
     Fail(e, &r);
   }
   // In the lower error modes the printer refuses without saying why.
@@ -344,7 +343,7 @@ Json Engine::RunReceipt(const Receipt& receipt, const SnapshotHook& hook) {
   failure.message += now.receiptOpen
                          ? "; not printed, but the receipt stays open: the printer did not take "
                            "the cancel (it is cancelled before the next receipt)"
-                         : "; the receipt was cancelled, nothing was printed";
+                         : "; not printed: the receipt was cancelled";
   Fail(failure, &now);
 }
 
@@ -365,9 +364,12 @@ Json Engine::SettleReceipt(const Receipt& receipt, const Snapshot& before, Engin
   }
   const Settlement s = Compare(before, now, TotalsByLetter(receipt));
   switch (s.verdict) {
-    case Verdict::kPrinted:
+    case Verdict::kPrinted: {
       stateAfter_ = now.state;
-      return ReceiptResult(receipt, before, &now);
+      Json result = ReceiptResult(receipt, before, &now);
+      result["settled"] = failure.message + "; settled: " + s.why;
+      return result;
+    }
     case Verdict::kNotPrinted:
       failure.message += "; not printed: " + s.why;
       Fail(failure, &now);

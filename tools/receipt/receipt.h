@@ -1,5 +1,5 @@
 // A receipt as a point-of-sale program describes it in JSON, parsed in this one place for every
-// tool that prints receipts. The format (see tools/cli/README.md):
+// tool that prints receipts. The format (see docs/receipt-format.md):
 //
 //   {"lines": [{"name": "Chleb", "quantity": "2", "price": "4.50", "vat": "B",
 //               "discount": {"percent": "10"}}, ...],
