@@ -159,6 +159,10 @@ TEST_F(DeviceReceiptFaultsTest, PaperRunsOutAfterTheNthCommandOfACode) {
   EXPECT_EQ(ApplyFault(device.faults(), "refill"), "");
   EXPECT_EQ(Receipt(), Confirm("$e"));
   EXPECT_FALSE(device.faults().PaperOut());
+  // Without a count: out as the next frame with the code arrives, before it is carried out.
+  EXPECT_EQ(ApplyFault(device.faults(), "paperout $e"), "");
+  EXPECT_EQ(Receipt(), Confirm("$e", 9));
+  EXPECT_TRUE(device.faults().PaperOut());
 }
 
 TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
@@ -186,7 +190,7 @@ TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   for (const char* bad : {"", "silence", "silence -1", "silence 2x", "fail $l", "fail $lx 3",
                           "fail $l 256", "delay 1", "noise 3", "clear 1", "noanswer 0", "noanswer",
                           "noanswer $ex", "paperout", "paperout -1", "paperout 0 $l",
-                          "paperout 3 $lx", "paperout 3 $l 1", "refill 2"}) {
+                          "paperout 3 $lx", "paperout 3 $l 1", "paperout 3 -1", "refill 2"}) {
     EXPECT_NE(ApplyFault(f, bad), "") << bad;
   }
   EXPECT_EQ(ApplyFault(f, "clear"), "");

@@ -16,6 +16,11 @@ bool Number(const std::string& text, long max, long* out) {
   return true;
 }
 
+// A command's code as frames name it: "$l", "#s".
+bool CommandCode(const std::string& text) {
+  return text.size() == 2 && (text[0] == '$' || text[0] == '#');
+}
+
 }  // namespace
 
 bool Faults::LoseAnswer(const std::string& code) {
@@ -91,12 +96,11 @@ std::string ApplyFault(Faults& f, std::string_view text) {
   } else if (name == "paperout" && args(1, 1) && Number(w[1], 1000000, &a)) {
     f.paperLines = int(a);
     f.paperOutCode.clear();
-  } else if (name == "paperout" && args(1, 1) && w[1].size() == 2 &&
-             !std::isdigit(static_cast<unsigned char>(w[1][0]))) {
+  } else if (name == "paperout" && args(1, 1) && CommandCode(w[1])) {
     f.paperOutCode = w[1];
     f.paperOutAfter = 0;
   } else if (name == "paperout" && args(2, 2) && Number(w[1], 1000000, &a) && a > 0 &&
-             w[2].size() == 2) {
+             CommandCode(w[2])) {
     f.paperOutCode = w[2];
     f.paperOutAfter = int(a);
   } else if (name == "refill" && args(0, 0)) {
