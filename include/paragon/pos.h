@@ -101,8 +101,10 @@ typedef int (*paragon_pos_snapshot_fn)(void* context, const char* snapshot);
 
 /* Runs a job: checks it completely, requires the printer ready, prints it, and says what the
    printer told of it. A receipt's result: {"receipt_number": 8, "printed_at":
-   "2024-05-23T14:30:01", "total": "12.34", "change": "7.66", "vat_totals": {"A": "10.00"}}.
-   snapshot may be NULL. */
+   "2024-05-23T14:30:01", "total": "12.34", "change": "7.66", "vat_totals": {"A": "10.00"}},
+   with "settled" (what was lost, how it was settled) when the answer to the receipt was lost
+   and the printer's totals showed it booked; receipt_number and printed_at are null when the
+   printer printed it but did not answer the reading after it. snapshot may be NULL. */
 PARAGON_POS_API char* paragon_pos_run(paragon_pos* pos, const char* job,
                                       paragon_pos_snapshot_fn snapshot, void* context);
 

@@ -259,10 +259,10 @@ class StatusTest(unittest.TestCase):
             self.assertEqual(len(fiscal_receipts(setup.printer.paper())), 1)
 
     def test_paper_out_with_a_receipt_left_open_is_not_ready_anywhere(self):
-        with AgentOnPrinter("--fault", "paperout $e") as setup:
+        with AgentOnPrinter("--fault", "paperout 1 $l") as setup:
             events = EventStream(setup.agent)
             self.addCleanup(events.close)
-            # The paper runs out at the receipt's end: the end and its cancel are refused, the
+            # The paper runs out after the sale line: the end and its cancel are refused, the
             # receipt stays open.
             job = setup.agent.submit("paper", receipt("Kawa"))
             setup.agent.wait_for_state(job["id"], "held")

@@ -21,8 +21,8 @@ class RefusedThenRetriedTest(unittest.TestCase):
     # (what refuses A, the printer's switch on, the switch off, B's price, the lines of A's
     # cancelled attempt). A is refused half-way, B prints, then the operator retries A: A must
     # print once, afresh, whatever B's total.
-    CASES = [("paper out", "paperout $e", "refill", "4.00", ["Sprzedaż A"]),
-             ("paper out, other total", "paperout $e", "refill", "6.00", ["Sprzedaż A"]),
+    CASES = [("paper out", "paperout 1 $l", "refill", "4.00", ["Sprzedaż A"]),
+             ("paper out, other total", "paperout 1 $l", "refill", "6.00", ["Sprzedaż A"]),
              ("line refused", "fail $l 18", "unfail $l", "4.00", []),
              ("line refused, other total", "fail $l 18", "unfail $l", "6.00", [])]
 

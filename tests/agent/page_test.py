@@ -214,8 +214,8 @@ class StatusPageTest(unittest.TestCase):
             page.wait_for_state("Gotowa")
             page.screenshot("ready")
 
-            # The paper runs out as the receipt's end arrives: the end and its cancel are refused.
-            setup.printer.console("paperout $e")
+            # The paper runs out after the sale line: the end and its cancel are refused.
+            setup.printer.console("paperout 1 $l")
             job = setup.agent.submit("till-1", receipt("Kawa", price="7.50"))
             # Held, with the reason and the printer's condition with its advice (from the
             # status reading that follows the job).

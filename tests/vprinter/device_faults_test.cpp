@@ -159,10 +159,6 @@ TEST_F(DeviceReceiptFaultsTest, PaperRunsOutAfterTheNthCommandOfACode) {
   EXPECT_EQ(ApplyFault(device.faults(), "refill"), "");
   EXPECT_EQ(Receipt(), Confirm("$e"));
   EXPECT_FALSE(device.faults().PaperOut());
-  // Without a count: out as the next frame with the code arrives, before it is carried out.
-  EXPECT_EQ(ApplyFault(device.faults(), "paperout $e"), "");
-  EXPECT_EQ(Receipt(), Confirm("$e", 9));
-  EXPECT_TRUE(device.faults().PaperOut());
 }
 
 TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {

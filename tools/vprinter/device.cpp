@@ -49,7 +49,6 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
     outcome = Carry(handler, *request, nowMs);
     if (!outcome.refused && faults_.paperOutAfter > 0 && request->code == faults_.paperOutCode &&
         --faults_.paperOutAfter == 0) {
-      faults_.paperOutCode.clear();
       faults_.paperLines = 0;
     }
   }
@@ -77,11 +76,6 @@ void Device::OnFrame(const std::string& inner, uint64_t nowMs, std::vector<Emiss
 }
 
 Outcome Device::Carry(Handler handler, const Request& request, uint64_t nowMs) {
-  if (!faults_.paperOutCode.empty() && faults_.paperOutAfter == 0 &&
-      faults_.paperOutCode == request.code) {
-    faults_.paperOutCode.clear();
-    faults_.paperLines = 0;
-  }
   if (!faults_.PaperOut()) {
     const size_t before = paper_.linesPrinted();
     Context ctx{state_, paper_, nowMs};

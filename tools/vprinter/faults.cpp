@@ -46,10 +46,9 @@ const char* FaultHelp() {
          "    unfail CODE        stop refusing CODE\n"
          "    noanswer N|CODE    carry out the N-th frame from now (1: the next), or the next\n"
          "                       one with CODE, and send no answer to it\n"
-         "    paperout N|CODE    the paper runs out after N more printed lines (0: now), or\n"
-         "                       as the next frame with CODE arrives\n"
-         "    paperout N CODE    the paper runs out after N more frames with CODE are carried\n"
-         "                       out (3 $l: after the third sale line)\n"
+         "    paperout N         the paper runs out after N more printed lines (0: now)\n"
+         "    paperout N CODE    the paper runs out after N more commands CODE (3 $l: after\n"
+         "                       the third sale line)\n"
          "    refill             a fresh paper roll\n"
          "    clear              switch every fault off\n";
 }
@@ -95,17 +94,14 @@ std::string ApplyFault(Faults& f, std::string_view text) {
     f.unansweredCode = w[1];
   } else if (name == "paperout" && args(1, 1) && Number(w[1], 1000000, &a)) {
     f.paperLines = int(a);
-    f.paperOutCode.clear();
-  } else if (name == "paperout" && args(1, 1) && CommandCode(w[1])) {
-    f.paperOutCode = w[1];
     f.paperOutAfter = 0;
   } else if (name == "paperout" && args(2, 2) && Number(w[1], 1000000, &a) && a > 0 &&
              CommandCode(w[2])) {
-    f.paperOutCode = w[2];
     f.paperOutAfter = int(a);
+    f.paperOutCode = w[2];
   } else if (name == "refill" && args(0, 0)) {
     f.paperLines = -1;
-    f.paperOutCode.clear();
+    f.paperOutAfter = 0;
   } else {
     return "bad fault switch: " + std::string(text);
   }

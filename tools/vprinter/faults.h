@@ -30,10 +30,8 @@ struct Faults {
   // Lines left on the paper roll: once that many have been printed the paper is out, and every
   // command that would print is refused until the roll is refilled. -1: it never runs out.
   int paperLines = -1;
-  // The paper runs out as the next frame with this code arrives, before it is carried out (a
-  // receipt whose end finds no paper: its lines print only with the end); or, with
-  // paperOutAfter, right after that many more frames with it have been carried out ("3 $l":
-  // after the third sale line).
+  // Or: the paper runs out once this many more commands `paperOutCode` have been carried out
+  // (3 "$l": after the third sale line). 0: not counting.
   int paperOutAfter = 0;
   std::string paperOutCode;
 
