@@ -233,6 +233,8 @@ def answered_lines(log):
     written, direction = [], None
     with open(log, encoding="latin-1") as f:
         for text in f:
+            if not text.endswith("\n"):
+                break  # still being written
             if text.strip() in ("Written:", "Read:"):
                 direction = text.strip()
                 written.append([direction, b""])

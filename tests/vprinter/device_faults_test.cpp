@@ -186,7 +186,7 @@ TEST(DeviceFaultSwitchesTest, TextSwitchesSetTheFaultsOrSayWhatIsWrong) {
   for (const char* bad : {"", "silence", "silence -1", "silence 2x", "fail $l", "fail $lx 3",
                           "fail $l 256", "delay 1", "noise 3", "clear 1", "noanswer 0", "noanswer",
                           "noanswer $ex", "paperout", "paperout -1", "paperout 0 $l",
-                          "paperout 3 $lx", "paperout 3 $l 1", "refill 2"}) {
+                          "paperout 3 $lx", "paperout 3 $l 1", "paperout 3 -1", "refill 2"}) {
     EXPECT_NE(ApplyFault(f, bad), "") << bad;
   }
   EXPECT_EQ(ApplyFault(f, "clear"), "");

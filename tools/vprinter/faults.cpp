@@ -16,6 +16,11 @@ bool Number(const std::string& text, long max, long* out) {
   return true;
 }
 
+// A command's code as frames name it: "$l", "#s".
+bool CommandCode(const std::string& text) {
+  return text.size() == 2 && (text[0] == '$' || text[0] == '#');
+}
+
 }  // namespace
 
 bool Faults::LoseAnswer(const std::string& code) {
@@ -91,7 +96,7 @@ std::string ApplyFault(Faults& f, std::string_view text) {
     f.paperLines = int(a);
     f.paperOutAfter = 0;
   } else if (name == "paperout" && args(2, 2) && Number(w[1], 1000000, &a) && a > 0 &&
-             w[2].size() == 2) {
+             CommandCode(w[2])) {
     f.paperOutAfter = int(a);
     f.paperOutCode = w[2];
   } else if (name == "refill" && args(0, 0)) {
