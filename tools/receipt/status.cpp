@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "decimal.h"
 #include "outcome.h"
 
 namespace paragon::tools {
@@ -109,6 +110,11 @@ const char* YesNo(bool flag) {
 }
 
 }  // namespace
+
+bool RateDefined(const std::string& rate) {
+  const auto percent = ParseDecimal(rate, 2);
+  return percent && *percent <= 10000;
+}
 
 const std::vector<ConditionInfo>& KnownConditions() {
   static const std::vector<ConditionInfo> known = [] {
@@ -228,7 +234,8 @@ nlohmann::ordered_json StateObject(const PrinterState& s) {
                  {"receipt_lines", int(f.bytes[kReceiptLines])}};
   Json rates = Json::object(), totals = Json::object();
   for (size_t i = 0; i < f.rates.size(); ++i) {
-    rates[std::string(1, Letter(i))] = f.rates[i].empty() ? Json() : Json(f.rates[i]);
+    // A letter switched off reads as null, as set_vat_rates takes it.
+    rates[std::string(1, Letter(i))] = RateDefined(f.rates[i]) ? Json(f.rates[i]) : Json();
   }
   for (size_t i = 0; i < f.totals.size(); ++i) totals[std::string(1, Letter(i))] = f.totals[i];
   fiscal["vat_rates"] = rates;
