@@ -146,7 +146,12 @@ nlohmann::ordered_json HealthObject(const Health& health) {
 
 FiscalStatus ReadFiscalStatus() {
   StatusRecord record;
-  if (LBFSTRQ(&record) != PARAGON_OK) return ReadOld();
+  const ResultCode r = LBFSTRQ(&record);
+  // The older generation refuses the newer request, or answers it in a layout of its own. A
+  // printer that did not answer, or whose answer was damaged, is not thereby an older one:
+  // asked the older request, a newer printer answers it too, and would pass for older.
+  if (r == PARAGON_ERR_DEVICE || r == PARAGON_ERR_REPLY_FIELDS) return ReadOld();
+  Check(r, "fiscal status");
   FiscalStatus out;
   TakeCommon(record, 7, out);
   out.drawer = Text(record.amounts[7]);
