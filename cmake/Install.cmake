@@ -1,7 +1,7 @@
 # What `cmake --install` puts in place: the library (libparagon.so.X.Y.Z, its soname link and the
 # development link), its header, a CMake package (find_package(paragon) gives paragon::paragon)
-# and a pkg-config file; with the tools, every program a user runs, their man pages, and the
-# print agent's systemd units and configuration.
+# and a pkg-config file; with the tools, every program a user runs, their man pages, the receipt
+# engine libparagon-pos with its header, and the print agent's systemd units and configuration.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -40,6 +40,15 @@ if(PARAGON_BUILD_TOOLS AND NOT WIN32)
     set_target_properties(${PARAGON_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
   endif()
   install(TARGETS ${PARAGON_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # The receipt engine for the other languages (the Python package loads it by its soname), with
+  # its C interface; it finds the library beside itself.
+  if(system_libdir EQUAL -1)
+    set_target_properties(paragon-pos PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  install(TARGETS paragon-pos LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/include/paragon/pos.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paragon)
 
   include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
 
