@@ -105,8 +105,8 @@ def _interruptible(library: _library.Library, handle: int, call: Callable[[], An
             pass
         finished, value = outcome[0]
         if finished:
-            log.warning("interrupted after the job's end was sent: it was carried out (%s)",
-                        value)
+            # Too late to stop: a receipt's end had been sent, or the call was done.
+            log.warning("interrupted, but the call had done its work: %s", value)
             raise
         raise interrupt from value
     finished, value = outcome[0]
