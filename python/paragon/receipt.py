@@ -9,7 +9,7 @@ from dataclasses import dataclass
 from datetime import datetime
 from decimal import Decimal
 from enum import IntEnum
-from typing import Any, Iterable, Literal, Mapping, Optional, Sequence, Union
+from typing import Any, Callable, Iterable, Literal, Mapping, Optional, Sequence, Union
 
 from ._frozen import FrozenMapping
 from .errors import invalid
@@ -188,11 +188,16 @@ def _deposit(deposit: Any, field: str) -> Any:
     return out
 
 
-def _listed(values: Any) -> Any:
-    """A sequence as a list; a str or a mapping goes as it is, for the engine to refuse."""
+def _each(values: Any, convert: Callable[[Any, str], Any], field: str) -> Any:
+    """Each item of a sequence converted, named by its place ("lines[2]"); a str, a mapping or
+    anything else that is no sequence goes as it is, for the engine to refuse by name."""
     if isinstance(values, (str, bytes, Mapping)) or not isinstance(values, Iterable):
         return values
-    return list(values)
+    return [convert(value, f"{field}[{i}]") for i, value in enumerate(values)]
+
+
+def _as_is(value: Any, field: str) -> Any:
+    return value
 
 
 def receipt_json(lines: Union[Iterable[Line], Mapping[str, Any]], *,
@@ -208,31 +213,22 @@ def receipt_json(lines: Union[Iterable[Line], Mapping[str, Any]], *,
             raise invalid("", "a receipt given as a mapping holds all its fields: give no "
                               "others beside it")
         return dict(lines)
-    listed = _listed(lines)
-    out: dict[str, Any] = {
-        "lines": [_line(line, f"lines[{i}]") for i, line in enumerate(listed)]
-        if isinstance(listed, list) else listed}
+    out: dict[str, Any] = {"lines": _each(lines, _line, "lines")}
     if cash is not None:
         out["cash"] = amount_text(cash, "cash")
-    payment_list = _listed(payments)
-    if payment_list:
-        out["payments"] = ([_payment(p, f"payments[{i}]") for i, p in enumerate(payment_list)]
-                           if isinstance(payment_list, list) else payment_list)
+    if payments:
+        out["payments"] = _each(payments, _payment, "payments")
     if discount is not None:
         out.update(_adjustment(discount, "discount"))
-    deposit_list = _listed(deposits)
-    if deposit_list:
-        out["deposits"] = ([_deposit(d, f"deposits[{i}]") for i, d in enumerate(deposit_list)]
-                           if isinstance(deposit_list, list) else deposit_list)
-    if cashier is not None:
-        if isinstance(cashier, Cashier):
-            out["cashier"] = {k: v for k, v in (("number", cashier.number),
-                                                ("name", cashier.name)) if v is not None}
-        else:
-            out["cashier"] = cashier
+    if deposits:
+        out["deposits"] = _each(deposits, _deposit, "deposits")
+    if isinstance(cashier, Cashier):
+        out["cashier"] = {k: v for k, v in (("number", cashier.number), ("name", cashier.name))
+                          if v is not None}
+    elif cashier is not None:
+        out["cashier"] = cashier
     if code is not None:
         out["code"] = code
-    footer_list = _listed(footer)
-    if footer_list:
-        out["footer"] = footer_list
+    if footer:
+        out["footer"] = _each(footer, _as_is, "footer")
     return out
