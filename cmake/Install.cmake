@@ -52,6 +52,12 @@ if(PARAGON_BUILD_TOOLS AND NOT WIN32)
   endif()
   install(TARGETS ${PARAGON_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+  # The receipt engine (installed above: the Python package loads it by its soname) finds the
+  # library beside itself.
+  if(system_libdir EQUAL -1)
+    set_target_properties(paragon-pos PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+
   include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
 
   # The agent as a system service: units and their configuration name the directories of the

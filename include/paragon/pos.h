@@ -45,6 +45,10 @@
  *   {"kind": "set_vat_rates", "vat_rates": {"A": "23.00", "B": "8.00", "C": null}}
  *   {"kind": "set_header", "header": "Sklep\nul. Polna 1"}
  *
+ * The driver reads PARAGON_FAST_REPLIES when it is loaded (before this library): set it to 1 in
+ * the environment before loading, and a reply is taken as soon as its closing bytes are in,
+ * rather than after the driver's default pause (about a second less per receipt).
+ *
  * Threading: one handle per port, and the driver drives one port per process, so a process
  * opens one handle at a time. Calls on a handle are serialised by the caller (a second call
  * while one runs gets the error "busy"); paragon_pos_interrupt is the exception: it may be
@@ -116,8 +120,9 @@ PARAGON_POS_API char* paragon_pos_recover(paragon_pos* pos, const char* request)
 
 /* Asks the running job to stop: a receipt whose end is not yet sent is cancelled and the
    cancel confirmed (error kind "interrupted", outcome "not_printed"); one whose end was sent
-   is finished. Async-signal-safe; it also stops any wait for a silent printer. The request
-   lasts until the next call on the handle begins. */
+   is finished. Async-signal-safe; it also stops any wait for a silent printer. A request made
+   between calls stops the next call before it sends anything; every call ends with the request
+   cleared. */
 PARAGON_POS_API void paragon_pos_interrupt(paragon_pos* pos);
 
 /* Frees a reply. NULL is ignored. */

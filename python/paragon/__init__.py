@@ -8,22 +8,28 @@
                                  cash=Decimal("10"))
         print(result.number, result.total, result.change)
 
-A thin layer over the installed libparagon (found by PARAGON_LIBRARY, then the system's library
-search, then a build tree next to this package); the standard library is all it needs.
+A thin layer over the receipt engine libparagon-pos (found by PARAGON_POS_LIBRARY, then the
+system's library search, then a build tree next to this package), which checks, prints and
+settles every receipt as the command-line tool and the print agent do; the standard library is
+all it needs.
 """
 
-from .checks import printed_text, printer_bytes
-from .errors import (InvalidArgument, LibraryNotFound, NoAnswer, OutcomeUnknown, ParagonError,
-                     PortError, PrinterNotReady, PrinterRefused, ProtocolError)
-from .printer import Printer, TimeoutPolicy
-from .receipt import Discount, Line, Payment, ReceiptResult
-from .status import Status
+from .errors import (InvalidArgument, Interrupted, LibraryNotFound, NoAnswer, OutcomeUnknown,
+                     PaperOut, ParagonError, PortError, PrinterError, PrinterNotReady,
+                     PrinterRefused, ProtocolError)
+from .printer import (DocumentResult, Printer, Recovery, check_receipt, library_path,
+                      library_version, printed_text)
+from .receipt import (Cashier, CheckedReceipt, Deposit, Discount, DiscountKind, Line, Number,
+                      Payment, PaymentForm, ReceiptResult, Vat)
+from .status import CashRegisterStatus, FiscalStatus, PrinterStatus, Status
 
 __version__ = "0.1.0"
 
 __all__ = [
-    "Discount", "InvalidArgument", "LibraryNotFound", "Line", "NoAnswer", "OutcomeUnknown",
-    "ParagonError", "Payment", "PortError", "Printer", "PrinterNotReady", "PrinterRefused",
-    "ProtocolError", "ReceiptResult", "Status", "TimeoutPolicy", "printed_text",
-    "printer_bytes",
+    "CashRegisterStatus", "Cashier", "CheckedReceipt", "Deposit", "Discount", "DiscountKind",
+    "DocumentResult", "FiscalStatus", "InvalidArgument", "Interrupted", "LibraryNotFound",
+    "Line", "NoAnswer", "Number", "OutcomeUnknown", "PaperOut", "ParagonError", "Payment",
+    "PaymentForm", "PortError", "Printer", "PrinterError", "PrinterNotReady", "PrinterRefused",
+    "PrinterStatus", "ProtocolError", "ReceiptResult", "Recovery", "Status", "Vat",
+    "check_receipt", "library_path", "library_version", "printed_text",
 ]

@@ -1,215 +1,182 @@
-"""Finding libparagon and declaring the C functions the package calls, with their records."""
+"""Finding libparagon-pos, the receipt engine, and calling its C interface
+(include/paragon/pos.h): JSON in, JSON out. Every request and reply is logged at DEBUG on the
+logger "paragon"."""
 
 from __future__ import annotations
 
 import ctypes
-import ctypes.util
+import json
+import logging
 import os
 import struct
 import sys
+from decimal import Decimal
 from pathlib import Path
 from typing import Any, Optional
 
-from .errors import LibraryNotFound
+from .errors import LibraryNotFound, ParagonError, from_reply, invalid
 
-u8 = ctypes.c_uint8
-i32 = ctypes.c_int32
-text = ctypes.c_char_p
+log = logging.getLogger("paragon")
 
-
-class _Packed(ctypes.Structure):
-    _pack_ = 1
+ENVIRONMENT = "PARAGON_POS_LIBRARY"
 
 
-class AmountArg(_Packed):
-    _fields_ = [("converter", ctypes.c_void_p), ("source", text)]
+def _system_name() -> str:
+    if sys.platform == "win32":
+        return "paragon-pos.dll"
+    if sys.platform == "darwin":
+        return "libparagon-pos.0.dylib"
+    return "libparagon-pos.so.0"
 
 
-def amount(value: Optional[str]) -> AmountArg:
-    return AmountArg(None, None if value is None else value.encode("ascii"))
-
-
-class CashRegisterStatus(_Packed):
-    _fields_ = [("Bit3", i32), ("Bit2", i32), ("Bit1", i32), ("Bit0", i32)]
-
-
-class PrinterStatus(_Packed):
-    _fields_ = [("Bit2", i32), ("Bit1", i32), ("Bit0", i32)]
-
-
-class ClockArgs(_Packed):
-    _fields_ = [("year", u8), ("month", u8), ("day", u8), ("hour", u8), ("minute", u8),
-                ("second", u8), ("shortId", text), ("longId", text)]
-
-
-class ClockReading(_Packed):
-    _fields_ = [("year", u8), ("month", u8), ("day", u8), ("hour", u8), ("minute", u8),
-                ("second", u8)]
-
-
-class PtuArgs(_Packed):
-    _fields_ = [("rateCount", u8), ("hasDate", u8), ("year", u8), ("month", u8), ("day", u8),
-                ("rates", ctypes.POINTER(AmountArg)), ("shortId", text), ("longId", text)]
-
-
-class SaleLineArgs(_Packed):
-    _fields_ = [("lineNo", u8), ("discountKind", u8), ("name", text), ("quantity", AmountArg),
-                ("vatLetter", ctypes.c_char), ("price", AmountArg), ("gross", AmountArg),
-                ("discount", AmountArg)]
-
-
-class ExitArgs(_Packed):
-    _fields_ = [("accept", u8), ("param2", u8), ("lineCount", u8), ("param4", u8),
-                ("discountKind", u8), ("param6", u8), ("code", text), ("line1", text),
-                ("line2", text), ("line3", text), ("payment", AmountArg), ("total", AmountArg),
-                ("discount", AmountArg)]
-
-
-class XEnd1Args(_Packed):
-    _fields_ = [("lineCount", u8), ("param2", u8), ("param3", u8), ("param4", u8),
-                ("discountKind", u8), ("depositPCount", u8), ("depositMCount", u8),
-                ("param8", u8), ("formCount", u8), ("flag10", u8), ("flag11", u8),
-                ("formTypes", ctypes.POINTER(u8)), ("shortId", text), ("longId", text),
-                ("code", text), ("lines", ctypes.POINTER(text)),
-                ("formNames", ctypes.POINTER(text)), ("depositPNumbers", ctypes.POINTER(text)),
-                ("depositPQuantities", ctypes.POINTER(AmountArg)),
-                ("depositMNumbers", ctypes.POINTER(text)),
-                ("depositMQuantities", ctypes.POINTER(AmountArg)), ("amount21", AmountArg),
-                ("amount22", AmountArg), ("discount", AmountArg), ("amount24", AmountArg),
-                ("formAmounts", ctypes.POINTER(AmountArg)), ("amount26", AmountArg),
-                ("depositPAmounts", ctypes.POINTER(AmountArg)),
-                ("depositMAmounts", ctypes.POINTER(AmountArg))]
-
-
-class DayRepArgs(_Packed):
-    _fields_ = [("withDate", u8), ("year", u8), ("month", u8), ("day", u8), ("shortId", text),
-                ("longId", text)]
-
-
-class FskRepDateArgs(_Packed):
-    _fields_ = [("fromYear", u8), ("fromMonth", u8), ("fromDay", u8), ("toYear", u8),
-                ("toMonth", u8), ("toDay", u8), ("variant", u8), ("shortId", text),
-                ("longId", text)]
-
-
-class CashRepArgs(_Packed):
-    _fields_ = [("param1", u8), ("shortId", text), ("longId", text), ("shortId2", text)]
-
-
-class CashMoveArgs(_Packed):
-    _fields_ = [("param1", u8), ("amount", AmountArg), ("shortId", text), ("longId", text)]
-
-
-class StatusRecord(_Packed):
-    _fields_ = [("status", u8 * 8), ("ninthByte", u8), ("vatRates", text * 7), ("value", i32),
-                ("amounts", text * 8), ("closing", text)]
-
-
-def old_status_record(k: int) -> type[ctypes.Structure]:
-    """The older status reply's layout with k rates (1-6)."""
-
-    class OldStatusRecord(_Packed):
-        _fields_ = [("status", u8 * 8), ("ninthByte", u8), ("vatRates", text * k),
-                    ("value", i32), ("amounts", text * (k + 2)), ("closing", text)]
-
-    return OldStatusRecord
-
-
-OLD_STATUS_BYTES = ctypes.sizeof(old_status_record(6))
-
-# Asked when the printer stays silent: 6 waits again, 7 sends again, anything else gives up.
-TimeoutDialogFunc = ctypes.CFUNCTYPE(ctypes.c_int)
-
-# name: (result type, argument types); all of them cdecl.
-_CDECL: dict[str, tuple[Any, list[Any]]] = {
-    "Port_Open": (i32, [text, i32]),
-    "Port_Close": (i32, []),
-    "Port_LoggingStart": (i32, [text]),
-    "Port_LoggingStop": (i32, []),
-    "GetStatus_CashRegister": (i32, [ctypes.POINTER(CashRegisterStatus)]),
-    "GetStatus_Printer": (i32, [ctypes.POINTER(PrinterStatus)]),
-    "GetDeviceError": (i32, []),
-    "SetTimeoutDialogFunc": (i32, [TimeoutDialogFunc]),
-    "LBSETCK": (i32, [ctypes.POINTER(ClockArgs)]),
-    "LBSENDCK": (i32, [ctypes.POINTER(ClockReading)]),
-    "LBSETPTU": (i32, [ctypes.POINTER(PtuArgs)]),
-    "LBSETHDR": (i32, [text, text, text]),
-    "LBSERM": (i32, [i32]),
-    "LBTRSHDR": (i32, [i32]),
-    "LBTRSLN": (i32, [ctypes.POINTER(SaleLineArgs)]),
-    "O_LBTRSLN": (i32, [ctypes.POINTER(SaleLineArgs)]),
-    "LBTREXITCAN": (i32, [text, text]),
-    "LBTREXIT": (i32, [ctypes.POINTER(ExitArgs)]),
-    "LBTRXEND1": (i32, [ctypes.POINTER(XEnd1Args)]),
-    "LBDAYREP": (i32, [ctypes.POINTER(DayRepArgs)]),
-    "LBFSKREP_D": (i32, [ctypes.POINTER(FskRepDateArgs)]),
-    "LBCSHREP": (i32, [ctypes.POINTER(CashRepArgs)]),
-    "LBINCCSH": (i32, [ctypes.POINTER(CashMoveArgs)]),
-    "LBDECCSH": (i32, [ctypes.POINTER(CashMoveArgs)]),
-    "LBFSTRQ": (i32, [ctypes.POINTER(StatusRecord)]),
-    "O_LBFSTRQ": (i32, [ctypes.POINTER(u8), ctypes.c_void_p]),
-}
-# stdcall in the 32-bit DLL.
-_STDCALL: dict[str, tuple[Any, list[Any]]] = {
-    "DfErrorDescription": (i32, [i32, ctypes.c_char_p, ctypes.c_char_p]),
-}
-
-
-def _file_name() -> str:
-    return "paragon.dll" if sys.platform == "win32" else "libparagon.so"
-
-
-def _build_tree_candidates() -> list[Path]:
-    """A build tree next to the package's source: python/../build/<preset>/..."""
+def _build_tree() -> Path:
+    """The library in a build tree next to the package's source: python/../build/<preset>."""
     root = Path(__file__).resolve().parent.parent.parent / "build"
     if sys.platform == "win32":
         preset = "win64" if struct.calcsize("P") == 8 else "win32"
-        return [root / preset / "src" / "paragon.dll"]
-    return [root / "linux" / "lib" / "libparagon.so"]
+        return root / preset / "src" / "paragon-pos.dll"
+    return root / "linux" / "lib" / "libparagon-pos.so"
 
 
 def candidates() -> list[str]:
-    """Where the library is looked for, in order: PARAGON_LIBRARY, the system's library
-    search, a build tree next to the package."""
-    found = []
-    if os.environ.get("PARAGON_LIBRARY"):
-        found.append(os.environ["PARAGON_LIBRARY"])
-    system = ctypes.util.find_library("paragon")
-    if system:
-        found.append(system)
-    found.extend(str(p) for p in _build_tree_candidates() if p.exists())
+    """Where the library is looked for: the path in PARAGON_POS_LIBRARY alone when it is set;
+    else the system's search, then a build tree next to the package."""
+    given = os.environ.get(ENVIRONMENT)
+    if given:
+        return [given]
+    found = [_system_name()]
+    tree = _build_tree()
+    if tree.exists():
+        found.append(str(tree))
     return found
 
 
+def _file_of(library: ctypes.CDLL, fallback: str) -> str:
+    """The file the system loaded the library from."""
+    try:
+        if sys.platform == "win32":
+            buffer = ctypes.create_unicode_buffer(32768)
+            kernel32 = getattr(ctypes, "windll").kernel32  # only on Windows
+            if kernel32.GetModuleFileNameW(ctypes.c_void_p(library._handle), buffer, 32768):
+                return str(buffer.value)
+            return fallback
+
+        class DlInfo(ctypes.Structure):
+            _fields_ = [("dli_fname", ctypes.c_char_p), ("dli_fbase", ctypes.c_void_p),
+                        ("dli_sname", ctypes.c_char_p), ("dli_saddr", ctypes.c_void_p)]
+
+        info = DlInfo()
+        address = ctypes.cast(library.paragon_pos_version, ctypes.c_void_p)
+        dladdr = ctypes.CDLL(None).dladdr
+        dladdr.argtypes = [ctypes.c_void_p, ctypes.POINTER(DlInfo)]
+        if dladdr(address, ctypes.byref(info)) and info.dli_fname:
+            return os.path.realpath(os.fsdecode(info.dli_fname))
+    except (AttributeError, OSError):
+        pass
+    return fallback
+
+
+def _json_default(value: Any) -> Any:
+    if isinstance(value, Decimal):
+        return format(value, "f")
+    raise invalid("", f"{value!r} ({type(value).__name__}) cannot be given to the engine")
+
+
+def dumps(document: Any) -> bytes:
+    """JSON for the engine; Decimals as decimal strings."""
+    return json.dumps(document, ensure_ascii=False, default=_json_default).encode("utf-8")
+
+
 class Library:
-    """The loaded library: its functions as attributes, prototypes declared."""
+    """The loaded engine: its functions, each taking and giving JSON."""
 
     def __init__(self, path: str) -> None:
-        self.path = path
-        # The library chooses how a printer's reply ends as it loads: as soon as its closing bytes
-        # (and checksum) are in, rather than after the line's silence, which made most of a
+        # The driver under the engine chooses how a printer's reply ends as it loads: as soon as
+        # its closing bytes are in, rather than after the line's silence, which made most of a
         # receipt's time. A value the caller set stays.
         os.environ.setdefault("PARAGON_FAST_REPLIES", "1")
-        self.cdecl = ctypes.CDLL(path)
-        stdcall = self.cdecl
-        if sys.platform == "win32" and struct.calcsize("P") == 4:
-            stdcall = getattr(ctypes, "WinDLL")(path)  # only on Windows
-        for table, handle in ((_CDECL, self.cdecl), (_STDCALL, stdcall)):
-            for name, (result, arguments) in table.items():
-                function = getattr(handle, name)
-                function.restype = result
-                function.argtypes = arguments
-                setattr(self, name, function)
+        lib = ctypes.CDLL(path)
+        reply = ctypes.c_void_p  # char*, kept as an address so that it can be freed
+        handle = ctypes.c_void_p
+        for name, result, arguments in (
+                ("paragon_pos_version", reply, []),
+                ("paragon_pos_open", handle, [ctypes.c_char_p, ctypes.POINTER(ctypes.c_void_p)]),
+                ("paragon_pos_close", None, [handle]),
+                ("paragon_pos_status", reply, [handle]),
+                ("paragon_pos_check", reply, [handle, ctypes.c_char_p]),
+                # The snapshot function (int (*)(void*, const char*)) is always NULL here.
+                ("paragon_pos_run", reply, [handle, ctypes.c_char_p, ctypes.c_void_p,
+                                            ctypes.c_void_p]),
+                ("paragon_pos_recover", reply, [handle, ctypes.c_char_p]),
+                ("paragon_pos_interrupt", None, [handle]),
+                ("paragon_pos_free", None, [ctypes.c_void_p])):
+            function = getattr(lib, name)
+            function.restype = result
+            function.argtypes = arguments
+        self._lib = lib
+        self.path = _file_of(lib, path)
 
-    def __getattr__(self, name: str) -> Any:  # the functions set in __init__
-        raise AttributeError(name)
+    def _reply(self, what: str, address: Optional[int]) -> Any:
+        """The reply's result; its error raised as the exception of its kind."""
+        if not address:
+            raise MemoryError("the engine could not allocate its reply")
+        try:
+            text = ctypes.string_at(address).decode("utf-8")
+        finally:
+            self._lib.paragon_pos_free(address)
+        log.debug("%s reply: %s", what, text)
+        reply = json.loads(text)
+        if not reply.get("ok"):
+            raise from_reply(reply.get("error", {}))
+        return reply.get("result")
+
+    def version(self) -> Any:
+        return self._reply("version", self._lib.paragon_pos_version())
+
+    def open(self, options: dict[str, Any]) -> int:
+        request = dumps(options)
+        log.debug("open: %s", request.decode("utf-8"))
+        error = ctypes.c_void_p()
+        handle: Optional[int] = self._lib.paragon_pos_open(request, ctypes.byref(error))
+        if handle:
+            log.debug("open: done")
+            return handle
+        self._reply("open", error.value)
+        raise ParagonError("the engine gave neither a handle nor an error")
+
+    def close(self, handle: int) -> None:
+        log.debug("close")
+        self._lib.paragon_pos_close(handle)
+
+    def status(self, handle: int) -> Any:
+        log.debug("status")
+        return self._reply("status", self._lib.paragon_pos_status(handle))
+
+    def check(self, handle: Optional[int], job: Any) -> Any:
+        request = dumps(job)
+        log.debug("check: %s", request.decode("utf-8"))
+        return self._reply("check", self._lib.paragon_pos_check(handle, request))
+
+    def run(self, handle: int, job: Any) -> Any:
+        request = dumps(job)
+        log.debug("run: %s", request.decode("utf-8"))
+        return self._reply("run", self._lib.paragon_pos_run(handle, request, None, None))
+
+    def recover(self, handle: int, request: Any) -> Any:
+        text = dumps(request)
+        log.debug("recover: %s", text.decode("utf-8"))
+        return self._reply("recover", self._lib.paragon_pos_recover(handle, text))
+
+    def interrupt(self, handle: int) -> None:
+        log.debug("interrupt")
+        self._lib.paragon_pos_interrupt(handle)
 
 
 _loaded: Optional[Library] = None
 
 
 def load() -> Library:
-    """The library, loaded once per process from the first candidate that loads."""
+    """The engine, loaded once per process from the first candidate that loads."""
     global _loaded
     if _loaded is not None:
         return _loaded
@@ -217,11 +184,11 @@ def load() -> Library:
     for path in candidates():
         try:
             _loaded = Library(path)
+            log.debug("loaded %s", _loaded.path)
             return _loaded
-        except OSError as error:
+        except (OSError, AttributeError) as error:  # AttributeError: not the engine
             tried.append(f"{path}: {error}")
-    where = "; ".join(tried) if tried else "no " + _file_name() + " found"
-    wanted = (f"a DLL of {8 * struct.calcsize('P')} bits, as this Python"
-              if sys.platform == "win32" else _file_name())
-    raise LibraryNotFound(f"libparagon cannot be loaded ({where}): install it, or set "
-                          f"PARAGON_LIBRARY to its path ({wanted})")
+    wanted = (f"paragon-pos.dll of {8 * struct.calcsize('P')} bits, as this Python"
+              if sys.platform == "win32" else "libparagon-pos.so")
+    raise LibraryNotFound(f"the receipt engine cannot be loaded ({'; '.join(tried)}): install "
+                          f"it, or set {ENVIRONMENT} to its path ({wanted})")

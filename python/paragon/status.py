@@ -1,115 +1,103 @@
-"""The printer's state: whether it is ready, and the named conditions that say why not.
-
-It comes from three sources: the cash-register status byte (ENQ), the printer status byte
-(DLE) and the fiscal status request. The conditions, in the order they are listed, each with
-the bit it comes from (the same model as the command-line tool's and the print agent's):
-
-| condition | comes from | stops `ready` |
-|---|---|---|
-| `offline` | no answer to ENQ, DLE or the status request | yes |
-| `paper_out` | DLE bit 1 | yes |
-| `blocking_fault` | status request, byte 3 | yes |
-| `receipt_open` | ENQ bit 3, status request byte 2 | yes |
-| `printer_bit0`, `printer_bit2` | DLE bits 0 and 2: a meaning not known | yes |
-| `cash_register_bit0` | ENQ bit 0: a meaning not known | yes |
-| `daily_report_due` | status request, byte 4 | no |
-| `not_fiscal` | status request, byte 1 is 0 | no |
-| `operator_logged_in` | ENQ bit 1, status request byte 7 | no |
-| `last_command_refused` | ENQ bit 2 is 0 | no |
-"""
+"""The printer's state as the engine reads and judges it (paragon_pos_status): whether it is
+ready, the named conditions that say why not, and the three sources it was read from. The
+conditions, their order and which of them keep the printer from being ready are the engine's
+(tools/receipt/README.md, "The printer-state model"); this module only turns its JSON into
+objects."""
 
 from __future__ import annotations
 
-from dataclasses import dataclass, field, replace
-from datetime import datetime
+from dataclasses import dataclass
 from decimal import Decimal
-from typing import Optional
+from typing import Any, Mapping, Optional
 
-# Conditions that leave the printer ready.
-INFORMATIONAL = frozenset({"daily_report_due", "not_fiscal", "operator_logged_in",
-                           "last_command_refused"})
+from ._frozen import FrozenMapping
+
+
+def decimal_or_none(value: Any) -> Optional[Decimal]:
+    """An amount the engine gave as a decimal string; None for null or an empty text."""
+    return Decimal(value) if isinstance(value, str) and value else None
+
+
+def amounts(values: Optional[Mapping[str, Any]]) -> FrozenMapping[str, Decimal]:
+    return FrozenMapping((k, Decimal(v)) for k, v in (values or {}).items())
 
 
 @dataclass(frozen=True)
-class Status:
-    """The printer's state as read at one moment. Fields the printer did not give (it is
-    offline) are None."""
+class CashRegisterStatus:
+    """The cash-register status byte (ENQ)."""
 
-    ready: bool
-    conditions: tuple[str, ...]
-    receipt_open: Optional[bool] = None
-    operator_logged_in: Optional[bool] = None
-    last_command_accepted: Optional[bool] = None
-    paper_out: Optional[bool] = None
-    fiscal_mode: Optional[bool] = None
-    blocking_fault: Optional[bool] = None
-    daily_report_due: Optional[bool] = None
-    error_mode: Optional[int] = None
-    last_error: Optional[int] = None
-    receipt_lines: Optional[int] = None
-    generation: Optional[str] = None  # "newer" or "older"
-    vat_rates: dict[str, Optional[Decimal]] = field(default_factory=dict)
-    day_totals: dict[str, Decimal] = field(default_factory=dict)
-    last_receipt: Optional[int] = None
-    drawer: Optional[Decimal] = None
-    serial_number: Optional[str] = None
+    receipt_open: bool
+    last_command_accepted: bool
+    operator_logged_in: bool
+    bit0: bool
+
+
+@dataclass(frozen=True)
+class PrinterStatus:
+    """The printer status byte (DLE)."""
+
+    paper_out: bool
+    bit2: bool
+    bit0: bool
 
 
 @dataclass(frozen=True)
 class FiscalStatus:
-    """The fiscal status request's answer."""
+    """The fiscal status request: its eight status bytes, the VAT rates by letter in percent
+    (None: no rate), the day's totals by letter, the last receipt's number, the drawer and the
+    serial number."""
 
-    generation: str
-    bytes: tuple[int, ...]  # the eight status bytes
-    vat_rates: dict[str, Optional[Decimal]]
+    generation: str  # "newer" or "older"
+    fiscal_mode: bool
+    receipt_open: bool
+    blocking_fault: bool
+    daily_report_due: bool
+    error_mode: int
+    last_error: int
+    operator_logged_in: bool
+    receipt_lines: int
+    vat_rates: FrozenMapping[str, Optional[Decimal]]
+    day_totals: FrozenMapping[str, Decimal]
     last_receipt: int
-    day_totals: dict[str, Decimal]
-    drawer: Decimal
+    drawer: Optional[Decimal]
     serial_number: str
 
 
-def offline() -> Status:
-    return Status(ready=False, conditions=("offline",))
+@dataclass(frozen=True)
+class Status:
+    """The printer's state at one moment: ``ready``, the ``conditions`` present (names, in the
+    engine's order), and what each source said. A printer that does not answer is
+    ``Status(ready=False, conditions=("offline",))`` with the sources None."""
 
+    ready: bool
+    conditions: tuple[str, ...]
+    cash_register: Optional[CashRegisterStatus] = None
+    printer: Optional[PrinterStatus] = None
+    fiscal: Optional[FiscalStatus] = None
 
-def combine(enq: tuple[int, int, int, int], dle: tuple[int, int, int],
-            fiscal: Optional[FiscalStatus]) -> Status:
-    """The state from the ENQ bits (3, 2, 1, 0), the DLE bits (2, 1, 0) and the fiscal status
-    (None: it did not answer)."""
-    bit3, bit2, bit1, bit0 = enq
-    dle2, dle1, dle0 = dle
-    status_bytes = fiscal.bytes if fiscal else (0,) * 8
-    receipt_open = bool(bit3 or status_bytes[1])
-    operator = bool(bit1 or status_bytes[6])
-    present = [
-        ("offline", fiscal is None),
-        ("paper_out", bool(dle1)),
-        ("blocking_fault", bool(status_bytes[2])),
-        ("receipt_open", receipt_open),
-        ("printer_bit0", bool(dle0)),
-        ("printer_bit2", bool(dle2)),
-        ("cash_register_bit0", bool(bit0)),
-        ("daily_report_due", bool(status_bytes[3])),
-        ("not_fiscal", fiscal is not None and not status_bytes[0]),
-        ("operator_logged_in", operator),
-        ("last_command_refused", not bit2),
-    ]
-    conditions = [name for name, holds in present if holds]
-    ready = all(c in INFORMATIONAL for c in conditions)
-    state = Status(ready=ready, conditions=tuple(conditions), receipt_open=receipt_open,
-                   operator_logged_in=operator, last_command_accepted=bool(bit2),
-                   paper_out=bool(dle1))
-    if fiscal is None:
-        return state
-    return replace(state, fiscal_mode=bool(status_bytes[0]),
-                   blocking_fault=bool(status_bytes[2]), daily_report_due=bool(status_bytes[3]),
-                   error_mode=status_bytes[4], last_error=status_bytes[5],
-                   receipt_lines=status_bytes[7], generation=fiscal.generation,
-                   vat_rates=fiscal.vat_rates, day_totals=fiscal.day_totals,
-                   last_receipt=fiscal.last_receipt, drawer=fiscal.drawer,
-                   serial_number=fiscal.serial_number)
-
-
-def clock_time(year: int, month: int, day: int, hour: int, minute: int, second: int) -> datetime:
-    """The printer's two-digit year is of this century."""
-    return datetime(2000 + year, month, day, hour, minute, second)
+    @classmethod
+    def from_json(cls, state: Mapping[str, Any]) -> Status:
+        """From the engine's status object."""
+        cash_register = state.get("cash_register")
+        printer = state.get("printer")
+        fiscal = state.get("fiscal")
+        return cls(
+            ready=bool(state["ready"]), conditions=tuple(state["conditions"]),
+            cash_register=None if cash_register is None else CashRegisterStatus(
+                receipt_open=cash_register["receipt_open"],
+                last_command_accepted=cash_register["last_command_accepted"],
+                operator_logged_in=cash_register["operator_logged_in"],
+                bit0=cash_register["bit0"]),
+            printer=None if printer is None else PrinterStatus(
+                paper_out=printer["paper_out"], bit2=printer["bit2"], bit0=printer["bit0"]),
+            fiscal=None if fiscal is None else FiscalStatus(
+                generation=fiscal["generation"], fiscal_mode=fiscal["fiscal_mode"],
+                receipt_open=fiscal["receipt_open"], blocking_fault=fiscal["blocking_fault"],
+                daily_report_due=fiscal["daily_report_due"], error_mode=fiscal["error_mode"],
+                last_error=fiscal["last_error"], operator_logged_in=fiscal["operator_logged_in"],
+                receipt_lines=fiscal["receipt_lines"],
+                vat_rates=FrozenMapping((k, decimal_or_none(v))
+                                        for k, v in fiscal["vat_rates"].items()),
+                day_totals=amounts(fiscal["day_totals"]), last_receipt=fiscal["last_receipt"],
+                drawer=decimal_or_none(fiscal["drawer"]),
+                serial_number=fiscal["serial_number"]))

@@ -47,6 +47,14 @@ for name in libparagon libparagon-pos; do
   echo "  $libdir/$name.so.$version, soname $soname"
 done
 
+echo "the receipt engine finds the library beside it:"
+engine=$lib/libparagon-pos.so.$major
+[ -e "$engine" ] && [ -f "$usr/include/paragon/pos.h" ] || fail "the engine or pos.h is missing"
+deps=$(env -i /usr/bin/ldd "$engine") || fail "ldd $engine"
+grep -q "libparagon.so.$major => $lib/libparagon.so.$major" <<<"$deps" ||
+  fail "libparagon-pos does not find $libdir/libparagon.so.$major: $deps"
+echo "  $libdir/libparagon-pos.so.$major"
+
 echo "programs start from the staging root with an empty environment:"
 help=$(env -i "$usr/bin/paragon" --help) || fail "paragon --help"
 # `--version` where the tool has it.

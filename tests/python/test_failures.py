@@ -1,30 +1,32 @@
-"""Each exception from its real cause on the line, and what the printer is left with."""
+"""Each exception from its real cause on the line, and what the printer and its paper roll are
+left with."""
 
 from __future__ import annotations
 
-import os
-import re
+import threading
 from decimal import Decimal
+from typing import Any
 
 import pytest
-from conftest import VirtualPrinter
+from conftest import VirtualPrinter, wait_for_sale_lines, written
 
-from paragon import (InvalidArgument, Line, NoAnswer, OutcomeUnknown, PortError, Printer,
-                     PrinterNotReady, PrinterRefused, TimeoutPolicy)
+from paragon import (Discount, DiscountKind, InvalidArgument, Line, NoAnswer, OutcomeUnknown,
+                     PaperOut, PortError, Printer, PrinterNotReady, PrinterRefused)
 
 BREAD = [Line("Chleb", 1, Decimal("4.50"), "A"), Line("Sól", 2, Decimal("1.20"), "B")]
 
 
 def test_a_missing_port_says_so_and_leaves_no_printer_open(vprinter) -> None:
-    with pytest.raises(PortError, match="/nonexistent/port cannot be opened: no such device"):
+    with pytest.raises(PortError, match="/nonexistent/port.*no such device") as raised:
         Printer("/nonexistent/port")
+    assert raised.value.kind == "port"
     with Printer(vprinter.port) as printer:  # the failed one holds nothing
         assert printer.status().ready
 
 
 def test_one_printer_per_process(vprinter) -> None:
     with Printer(vprinter.port) as first:
-        with pytest.raises(PortError, match="one port per process"):
+        with pytest.raises(PortError, match="open in this process already"):
             Printer(vprinter.port)
         assert first.status().ready
     with Printer(vprinter.port) as again:
@@ -39,66 +41,93 @@ def test_one_printer_per_process(vprinter) -> None:
 def test_a_silent_printer_is_offline_and_refuses_the_receipt_unsent(vprinter, printer) -> None:
     vprinter.console("silence 2")
     state = printer.status()
-    assert not state.ready and "offline" in state.conditions
-    with pytest.raises(NoAnswer, match="no answer from the printer") as raised:
+    assert (state.ready, state.conditions, state.fiscal) == (False, ("offline",), None)
+    with pytest.raises(NoAnswer) as raised:
         printer.receipt(BREAD)
-    assert raised.value.receipt_cancelled is None
+    assert (raised.value.kind, raised.value.outcome) == ("no_answer", "not_printed")
     assert printer.status().ready
     assert vprinter.paper() == ""
 
 
-def test_the_timeout_policy_waits_for_a_slow_printer(vprinter) -> None:
-    vprinter.console("delay 1 8000")  # past the 7 s the library waits for a first byte
-    with Printer(vprinter.port, timeout_policy=TimeoutPolicy(extra_waits=1)) as printer:
+def test_the_timeout_waits_for_a_slow_printer(vprinter) -> None:
+    vprinter.console("delay 1 8000")  # past the 7 s the driver waits for a first byte
+    with Printer(vprinter.port, timeout=5) as printer:
         assert printer.clock().year == 2031
 
 
 def test_a_refused_line_cancels_the_receipt(vprinter, printer) -> None:
     vprinter.console("fail $l 17")
-    with pytest.raises(PrinterRefused) as raised:
+    with pytest.raises(PrinterRefused, match="the receipt was cancelled") as raised:
         printer.receipt(BREAD)
     error = raised.value
-    assert (error.command, error.error_number) == ("$l", 17)
-    assert error.error_text == "Błędne oznaczenie ilości"
-    assert error.receipt_cancelled is True
-    assert str(error) == ("line 1: the printer refused $l with error 17: Błędne oznaczenie "
-                          "ilości; the receipt was cancelled")
+    assert error.printer_error == ("$l", 17, "Błędne oznaczenie ilości")
+    assert (error.kind, error.outcome, error.receipt_open) == ("refused", "not_printed", False)
     assert len(vprinter.cancelled()) == 1 and vprinter.receipts() == []
     vprinter.console("unfail $l")
     printer.receipt(BREAD)
     assert len(vprinter.receipts()) == 1
 
 
-def test_a_receipt_that_cannot_be_cancelled_says_so(vprinter, printer) -> None:
+def test_a_receipt_that_cannot_be_cancelled_is_recovered(vprinter, printer) -> None:
     vprinter.console("fail $e 9")  # the end and the cancel alike
     with pytest.raises(PrinterRefused, match="error 9: Błąd operacji I/O") as raised:
         printer.receipt(BREAD)
-    assert raised.value.receipt_cancelled is False
-    assert "may still be open: call cancel_receipt()" in str(raised.value)
+    assert raised.value.receipt_open and raised.value.outcome == "not_printed"
     state = printer.status()
     assert not state.ready and "receipt_open" in state.conditions
-    with pytest.raises(PrinterNotReady, match="receipt_open; cancel_receipt"):
+    with pytest.raises(PrinterNotReady, match="receipt_open") as refused:
         printer.receipt(BREAD)
+    assert refused.value.kind == "not_ready" and refused.value.receipt_open
     vprinter.console("unfail $e")
-    assert printer.cancel_receipt() is True
+    recovered = printer.recover()
+    assert recovered.cancelled and recovered.status.ready
     assert printer.cancel_receipt() is False
-    assert printer.status().ready
     assert len(vprinter.cancelled()) == 1 and vprinter.receipts() == []
 
 
-def test_paper_out_stops_the_receipt_before_it_opens(vprinter, printer) -> None:
+def test_paper_out_stops_the_job_before_it_opens(vprinter, printer) -> None:
     vprinter.console("paperout 0")
     state = printer.status()
-    assert not state.ready and state.paper_out and "paper_out" in state.conditions
-    with pytest.raises(PrinterNotReady, match="paper_out") as raised:
-        printer.receipt(BREAD)
-    assert raised.value.status.paper_out
-    with pytest.raises(PrinterNotReady):
-        printer.cash_in(Decimal("10"))
+    assert state.printer is not None and state.printer.paper_out
+    assert not state.ready and "paper_out" in state.conditions
+    for job in (lambda: printer.receipt(BREAD), lambda: printer.cash_in(Decimal("10"))):
+        with pytest.raises(PaperOut, match="put in a new roll") as raised:
+            job()
+        assert isinstance(raised.value, PrinterNotReady)
+        assert raised.value.conditions is not None and "paper_out" in raised.value.conditions
     assert vprinter.paper() == ""
     vprinter.console("refill")
     printer.receipt(BREAD)
     assert len(vprinter.receipts()) == 1 and vprinter.cancelled() == []
+
+
+def test_paper_out_after_the_third_line_names_the_paper() -> None:
+    # The printer takes its time over each answer, so that the paper can run out while the
+    # receipt is open: the sale lines still go in, the end is refused.
+    with VirtualPrinter("--think-ms", "200") as device:
+        with Printer(device.port, log=device.log) as printer:
+            failure: list[BaseException] = []
+
+            def sell() -> None:
+                try:
+                    printer.receipt([Line(f"Towar {i}", 1, "1.00", "A") for i in range(8)])
+                except BaseException as error:
+                    failure.append(error)
+
+            seller = threading.Thread(target=sell)
+            seller.start()
+            wait_for_sale_lines(device.log, 3)
+            device.console("paperout 0")
+            seller.join()
+            assert len(failure) == 1 and isinstance(failure[0], PaperOut), failure
+            error: Any = failure[0]
+            assert error.outcome == "not_printed" and "put in a new roll" in str(error)
+            assert b"$e" in written(device.log)  # the end was sent, and refused
+            assert device.receipts() == []
+            device.console("refill")
+            # The receipt the printer could not cancel without paper is cancelled first.
+            printer.receipt(BREAD)
+        assert len(device.receipts()) == 1 and "Chleb" in device.receipts()[0]
 
 
 def test_a_lost_answer_to_the_end_is_settled_by_the_counter(vprinter, printer) -> None:
@@ -106,56 +135,66 @@ def test_a_lost_answer_to_the_end_is_settled_by_the_counter(vprinter, printer) -
     result = printer.receipt(BREAD)
     assert result.total == Decimal("6.90")
     receipts = vprinter.receipts()
-    assert len(receipts) == 1 and f"nr {result.number:04d}" in receipts[0]
+    assert len(receipts) == 1 and result.number is not None
+    assert f"nr {result.number:04d}" in receipts[0]
 
 
-def test_an_end_whose_outcome_cannot_be_read_is_unknown(vprinter, printer) -> None:
-    printer.cash_in(Decimal("1.00"))  # the once-only setup is behind us
-    # The end is carried out with its answer lost, and so is the status request after it
-    # (frames: the status request, the header, the line, the end, the status request).
-    vprinter.console("noanswer $e")
-    vprinter.console("noanswer 5")
-    with pytest.raises(OutcomeUnknown, match="look at the paper"):
-        printer.receipt(BREAD[:1])
-    assert len(vprinter.receipts()) == 1  # it did print: the paper tells
+def test_an_end_whose_outcome_cannot_be_read_is_unknown(vprinter) -> None:
+    with Printer(vprinter.port, log=vprinter.log) as printer:
+        vprinter.console("noanswer $e")  # carried out; then the printer goes while it is awaited
+        done: list[BaseException] = []
+
+        def sell() -> None:
+            try:
+                printer.receipt(BREAD)
+            except BaseException as error:
+                done.append(error)
+
+        seller = threading.Thread(target=sell)
+        seller.start()
+        wait_for_sale_lines(vprinter.log, 2)
+        vprinter.kill()
+        seller.join()
+        assert len(done) == 1 and isinstance(done[0], OutcomeUnknown), done
+        error: Any = done[0]
+        assert error.outcome == "unknown" and error.settle_later
+        assert len(vprinter.receipts()) == 1  # it did print: the paper tells
 
 
 @pytest.mark.parametrize("error_mode", ["0", "3"])
 def test_a_printer_refusal_outside_a_receipt(error_mode) -> None:
-    # In error mode 0 the printer does not say why; the package asks for mode 3 first.
-    device = VirtualPrinter("--error-mode", error_mode)
-    try:
+    # In error mode 0 the printer does not say why; the engine asks for mode 3 first.
+    with VirtualPrinter("--error-mode", error_mode) as device:
         with Printer(device.port) as printer:
-            with pytest.raises(PrinterRefused, match=r"setting the VAT rates: the printer "
-                                                     r"refused \S\S with error 11: "):
-                printer.set_vat_rates([Decimal("23"), Decimal("23")])  # one rate twice
-            with pytest.raises(PrinterRefused, match=r"cash out: the printer refused #\w with "
-                                                     r"error 32: Wartość po odjęciu"):
+            with pytest.raises(PrinterRefused, match=r"cash_out: the printer refused #\w with "
+                                                     r"error 32: Wartość po odjęciu") as raised:
                 printer.cash_out(Decimal("1000"))
-    finally:
-        device.close()
+            assert raised.value.printer_error is not None
+            assert raised.value.printer_error.number == 32
+            with pytest.raises(PrinterRefused, match=r"setting the VAT rates: .* error 11: "):
+                printer.set_vat_rates([Decimal("23"), Decimal("23")])  # one rate twice
 
 
-@pytest.mark.parametrize("name, character", [("Kawa ☕", "U+2615"), ("Ψωμί", "U+03A8"),
-                                             ("Chleb\nżytni", "U+000A")])
-def test_a_text_outside_the_code_page_is_refused_before_sending(vprinter, printer, name,
-                                                                character) -> None:
-    where = rf"lines\[1\]\.name: the .*{re.escape(character)}\)? cannot be printed"
-    with pytest.raises(InvalidArgument, match=where):
-        printer.receipt([BREAD[0], Line(name, 1, Decimal("3.00"), "A")])
-    assert vprinter.paper() == ""
+def test_what_breaks_a_rule_is_refused_before_anything_is_sent(vprinter) -> None:
+    printer = Printer(vprinter.port, log=vprinter.log)
+    # The total past its ten characters, though every line is within its own limit.
+    with pytest.raises(InvalidArgument, match=r"must be at most 9999999\.99") as raised:
+        printer.receipt([Line(f"Towar {i}", 1, Decimal("999999.99"), "A") for i in range(11)])
+    assert raised.value.field is not None and raised.value.field.startswith("lines")
+    assert isinstance(raised.value, ValueError) and raised.value.outcome == "not_printed"
+    # A 100 % discount would leave a receipt of 0.00.
+    with pytest.raises(InvalidArgument) as raised:
+        printer.receipt([Line("Chleb", 1, Decimal("4.50"), "A",
+                              Discount(100, DiscountKind.PERCENT_OFF))])
+    assert raised.value.field == "lines[0].discount.percent"
+    with pytest.raises(InvalidArgument, match=r"U\+2615\) cannot be printed") as raised:
+        printer.receipt([BREAD[0], Line("Kawa ☕", 1, Decimal("3.00"), "A")])
+    assert raised.value.field == "lines[1].name"
+    # A float never reaches the engine: its binary fraction has rounded already.
+    for receipt in (lambda: printer.receipt([Line("Chleb", 1, 4.5, "A")]),  # type: ignore
+                    lambda: printer.receipt(BREAD, cash=20.0)):  # type: ignore
+        with pytest.raises(InvalidArgument, match="not the float"):
+            receipt()
     assert printer.status().ready  # nothing was opened
-
-
-def test_a_vat_letter_without_a_rate_is_refused_before_sending(vprinter, printer) -> None:
-    with pytest.raises(InvalidArgument, match=r"lines\[0\]\.vat: the printer has no rate for D"):
-        printer.receipt([Line("Chleb", 1, Decimal("4.50"), "D")])
-    assert vprinter.paper() == ""
-
-
-def test_the_traffic_log(vprinter) -> None:
-    log = os.path.join(os.path.dirname(vprinter.port), "traffic.log")
-    with Printer(vprinter.port, log=log) as printer:
-        printer.clock()
-    with open(log, encoding="latin-1") as f:
-        assert "Written:" in f.read()
+    printer.close()
+    assert vprinter.paper() == "" and b"$h" not in written(vprinter.log)

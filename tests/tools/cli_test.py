@@ -71,6 +71,17 @@ class CliTest(unittest.TestCase):
         self.assertIn("not ready (paper_out, receipt_open", error)
         self.assertIn("paragon recover", error)
 
+    def test_a_printer_silent_for_a_moment_is_offline_not_an_older_one(self):
+        # The newer status request goes unanswered once; asked the older request instead, the
+        # newer printer would answer it and pass for an older one, whose receipts take no
+        # payment forms or discounts.
+        self.printer.close()
+        self.printer = VirtualPrinter(VPRINTER, "--fault", "silence 1")
+        result = self.run_cli("status", "--json")
+        self.assertEqual(result.returncode, 4, result.stdout + result.stderr)
+        self.assertEqual(json.loads(result.stdout), {"ready": False, "conditions": ["offline"]})
+        self.assertEqual(json.loads(self.ok("status", "--json"))["fiscal"]["generation"], "newer")
+
     def test_status_and_a_receipt_on_the_older_printer(self):
         self.printer.close()
         self.printer = VirtualPrinter(VPRINTER, "--generation", "old")

@@ -9,6 +9,7 @@
 #include "engine_error.h"
 #include "polish_letters.h"
 #include "receipt.h"
+#include "status.h"
 
 namespace paragon::tools {
 namespace {
@@ -247,6 +248,21 @@ TEST(ReceiptCheck, RatesAndTheEndComeFromThePrinter) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.field.size() + 1), c.field + ":") << e.what();
     }
   }
+}
+
+// What the state object shows is what a receipt may use: a letter switched off (a rate above
+// 100.00, which setting a letter to null sends) or never defined reads as null, and the exempt
+// rate 100.00 is a rate.
+TEST(PrinterState, ALetterSwitchedOffHasNoRate) {
+  PrinterState state;
+  state.fiscal.rates = {"23.00", "101.00", "", "100.00", "0.00"};
+  const nlohmann::ordered_json rates = StateObject(state)["fiscal"]["vat_rates"];
+  EXPECT_EQ(rates.dump(), R"({"A":"23.00","B":null,"C":null,"D":"100.00","E":"0.00"})");
+  const std::optional<PrinterFacts> facts = FactsFromStatus(StateObject(state)["fiscal"]);
+  ASSERT_TRUE(facts);
+  Receipt onB = ParseReceipt(R"({"lines": [{"name": "x", "quantity": "1", "price": "1.00",)"
+                             R"( "vat": "B"}]})");
+  EXPECT_THROW(CheckAgainstPrinter(onB, *facts), EngineError);
 }
 
 }  // namespace

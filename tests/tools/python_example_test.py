@@ -12,7 +12,7 @@ from virtual_printer import VirtualPrinter
 def run_example(port):
     return subprocess.run(
         [sys.executable, os.environ["PARAGON_PYTHON_EXAMPLE"], "--port", port,
-         "--library", os.environ["PARAGON_LIBRARY"]],
+         "--library", os.environ["PARAGON_POS_LIBRARY"]],
         capture_output=True, text=True, timeout=60)
 
 
@@ -35,13 +35,13 @@ class PythonExampleTest(unittest.TestCase):
 
     def test_missing_port(self):
         self.assert_one_line(run_example("/nonexistent/port"),
-                             "/nonexistent/port cannot be opened: no such device")
+                             "/nonexistent/port: no such device")
 
     def test_silent_printer(self):
         with VirtualPrinter(os.environ["PARAGON_VPRINTER"], "--fault", "silence 100") as printer:
             result = run_example(printer.port)
             self.assertEqual(printer.paper(), "")
-        self.assert_one_line(result, "receipt: no answer from the printer")
+        self.assert_one_line(result, "no answer from the printer")
 
 
 if __name__ == "__main__":

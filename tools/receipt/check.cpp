@@ -2,6 +2,7 @@
 
 #include "decimal.h"
 #include "engine_error.h"
+#include "status.h"
 
 namespace paragon::tools {
 
@@ -157,10 +158,7 @@ std::optional<PrinterFacts> FactsFromStatus(const nlohmann::ordered_json& fiscal
 void CheckAgainstPrinter(const Receipt& receipt, const PrinterFacts& facts) {
   for (size_t i = 0; i < receipt.lines.size(); ++i) {
     const size_t letter = size_t(receipt.lines[i].vat - 'A');
-    const std::string rate = letter < facts.rates.size() ? facts.rates[letter] : "";
-    // A rate above 100.00 marks a letter switched off.
-    const auto percent = ParseDecimal(rate, 2);
-    if (!percent || *percent > 10000) {
+    if (letter >= facts.rates.size() || !RateDefined(facts.rates[letter])) {
       Fail("lines[" + std::to_string(i) + "].vat",
            std::string("the printer has no rate for ") + receipt.lines[i].vat);
     }

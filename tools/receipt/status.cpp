@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "decimal.h"
 #include "outcome.h"
 
 namespace paragon::tools {
@@ -110,6 +111,11 @@ const char* YesNo(bool flag) {
 
 }  // namespace
 
+bool RateDefined(const std::string& rate) {
+  const auto percent = ParseDecimal(rate, 2);
+  return percent && *percent <= 10000;
+}
+
 const std::vector<ConditionInfo>& KnownConditions() {
   static const std::vector<ConditionInfo> known = [] {
     std::vector<ConditionInfo> out;
@@ -140,7 +146,12 @@ nlohmann::ordered_json HealthObject(const Health& health) {
 
 FiscalStatus ReadFiscalStatus() {
   StatusRecord record;
-  if (LBFSTRQ(&record) != PARAGON_OK) return ReadOld();
+  const ResultCode r = LBFSTRQ(&record);
+  // The older generation refuses the newer request, or answers it in a layout of its own. A
+  // printer that did not answer, or whose answer was damaged, is not thereby an older one:
+  // asked the older request, a newer printer answers it too, and would pass for older.
+  if (r == PARAGON_ERR_DEVICE || r == PARAGON_ERR_REPLY_FIELDS) return ReadOld();
+  Check(r, "fiscal status");
   FiscalStatus out;
   TakeCommon(record, 7, out);
   out.drawer = Text(record.amounts[7]);
@@ -228,7 +239,8 @@ nlohmann::ordered_json StateObject(const PrinterState& s) {
                  {"receipt_lines", int(f.bytes[kReceiptLines])}};
   Json rates = Json::object(), totals = Json::object();
   for (size_t i = 0; i < f.rates.size(); ++i) {
-    rates[std::string(1, Letter(i))] = f.rates[i].empty() ? Json() : Json(f.rates[i]);
+    // A letter switched off reads as null, as set_vat_rates takes it.
+    rates[std::string(1, Letter(i))] = RateDefined(f.rates[i]) ? Json(f.rates[i]) : Json();
   }
   for (size_t i = 0; i < f.totals.size(); ++i) totals[std::string(1, Letter(i))] = f.totals[i];
   fiscal["vat_rates"] = rates;

@@ -16,7 +16,7 @@ namespace paragon::tools {
 struct FiscalStatus {
   bool newGeneration = true;       // answered the newer request (seven rates)
   uint8_t bytes[8] = {};           // the eight status bytes
-  std::vector<std::string> rates;  // by letter from A; empty: not defined
+  std::vector<std::string> rates;  // by letter from A, as the printer gave them (RateDefined)
   int32_t lastReceipt = 0;
   std::vector<std::string> totals;  // the day's totals by letter
   std::string drawer;
@@ -37,6 +37,11 @@ struct ConditionInfo {
   const char* meaning;
   bool blocks;
 };
+
+// Whether a letter's rate, as the printer gives it, is one it sells at: not empty, and at most
+// 100.00 (the exempt rate); a rate above that switches the letter off (set_vat_rates sends
+// 101.00 for a letter given as null).
+bool RateDefined(const std::string& rate);
 
 // Every condition the project knows, in the order the tools list them.
 const std::vector<ConditionInfo>& KnownConditions();
