@@ -178,9 +178,9 @@ def test_a_printer_refusal_outside_a_receipt(error_mode) -> None:
 def test_what_breaks_a_rule_is_refused_before_anything_is_sent(vprinter) -> None:
     printer = Printer(vprinter.port, log=vprinter.log)
     # The total past its ten characters, though every line is within its own limit.
-    with pytest.raises(InvalidArgument, match=r"must be at most 9999999\.99") as raised:
+    with pytest.raises(InvalidArgument, match=r"at most 9999999\.99") as raised:
         printer.receipt([Line(f"Towar {i}", 1, Decimal("999999.99"), "A") for i in range(11)])
-    assert raised.value.field is not None and raised.value.field.startswith("lines")
+    assert raised.value.field == "lines"
     assert isinstance(raised.value, ValueError) and raised.value.outcome == "not_printed"
     # A 100 % discount would leave a receipt of 0.00.
     with pytest.raises(InvalidArgument) as raised:
