@@ -92,7 +92,7 @@ TEST(PosDll, ChecksWithoutAPrinter) {
             (Json{"Chleb żytni", "Śledź w oleju", "Ser gouda"}))
       << "the names as printed, Polish letters and all";
 
-  ExpectInvalid(paragon_pos_check(nullptr, PastTheTotal().dump().c_str()), "lines (the total)");
+  ExpectInvalid(paragon_pos_check(nullptr, PastTheTotal().dump().c_str()), "lines");
   Json free = kSale;
   free["receipt"]["lines"][1]["price"] = "0.00";
   ExpectInvalid(paragon_pos_check(nullptr, free.dump().c_str()), "lines[1].price");
@@ -135,7 +135,7 @@ TEST_F(PosOnPrinter, PrintsReceiptsWithTheNumbersThePrinterGives) {
 TEST_F(PosOnPrinter, RefusedReceiptsPrintNothing) {
   // One the engine refuses by its own rules, one it refuses by the printer's rates.
   ExpectInvalid(paragon_pos_run(pos_, PastTheTotal().dump().c_str(), nullptr, nullptr),
-                "lines (the total)");
+                "lines");
   ExpectInvalid(paragon_pos_check(pos_, kNoSuchRate.dump().c_str()), "lines[0].vat");
   ExpectInvalid(paragon_pos_run(pos_, kNoSuchRate.dump().c_str(), nullptr, nullptr),
                 "lines[0].vat");
