@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -71,6 +72,48 @@ void ExpectInvalid(char* text, const std::string& field) {
   EXPECT_EQ(error.value("kind", ""), "invalid") << reply;
   EXPECT_EQ(error.value("field", ""), field) << reply;
   EXPECT_EQ(error.value("outcome", ""), "not_printed") << reply;
+}
+
+// The table's shorthand undone: in an array, an object with "times": N is N copies of it.
+Json Expanded(const Json& value) {
+  if (value.is_object()) {
+    Json out = Json::object();
+    for (const auto& [key, item] : value.items()) out[key] = Expanded(item);
+    return out;
+  }
+  if (!value.is_array()) return value;
+  Json out = Json::array();
+  for (const Json& item : value) {
+    if (!item.is_object() || !item.contains("times")) {
+      out.push_back(Expanded(item));
+      continue;
+    }
+    Json one = item;
+    one.erase("times");
+    for (int i = 0; i < item["times"].get<int>(); ++i) out.push_back(Expanded(one));
+  }
+  return out;
+}
+
+// The table of receipts every front end runs (tests/receipts/limits.json), checked without a
+// printer: the same rows accepted, the same fields refused, as on Linux.
+TEST(PosDll, TheTableOfReceiptsIsCheckedAsByEveryFrontEnd) {
+  std::ifstream in(PARAGON_RECEIPT_TABLE);
+  ASSERT_TRUE(in) << PARAGON_RECEIPT_TABLE;
+  const Json table = Json::parse(in, nullptr, false);
+  ASSERT_TRUE(table.is_object() && table.contains("rows"));
+  for (const Json& row : table["rows"]) {
+    const std::string name = row.value("name", "");
+    const std::string expect = row.value("expect", "");
+    const Json job = {{"kind", "receipt"}, {"receipt", Expanded(row["receipt"])}};
+    const Json reply = Reply(paragon_pos_check(nullptr, job.dump().c_str()));
+    if (expect == "accepted" || row.value("needs_printer", false)) {
+      EXPECT_TRUE(reply.value("ok", false)) << name << ": " << reply;
+    } else {
+      EXPECT_EQ(reply.value("error", Json::object()).value("field", ""), expect)
+          << name << ": " << reply;
+    }
+  }
 }
 
 TEST(PosDll, VersionNamesTheEngineTheDriverAndTheJobKinds) {
