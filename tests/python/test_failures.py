@@ -4,11 +4,12 @@ left with."""
 from __future__ import annotations
 
 import threading
+import time
 from decimal import Decimal
 from typing import Any
 
 import pytest
-from conftest import VirtualPrinter, wait_for_sale_lines, written
+from conftest import DEADLINE, VirtualPrinter, written
 
 from paragon import (Discount, DiscountKind, InvalidArgument, Line, NoAnswer, OutcomeUnknown,
                      PaperOut, PortError, Printer, PrinterNotReady, PrinterRefused)
@@ -101,33 +102,21 @@ def test_paper_out_stops_the_job_before_it_opens(vprinter, printer) -> None:
     assert len(vprinter.receipts()) == 1 and vprinter.cancelled() == []
 
 
-def test_paper_out_after_the_third_line_names_the_paper() -> None:
-    # The printer takes its time over each answer, so that the paper can run out while the
-    # receipt is open: the sale lines still go in, the end is refused.
-    with VirtualPrinter("--think-ms", "200") as device:
-        with Printer(device.port, log=device.log) as printer:
-            failure: list[BaseException] = []
-
-            def sell() -> None:
-                try:
-                    printer.receipt([Line(f"Towar {i}", 1, "1.00", "A") for i in range(8)])
-                except BaseException as error:
-                    failure.append(error)
-
-            seller = threading.Thread(target=sell)
-            seller.start()
-            wait_for_sale_lines(device.log, 3)
-            device.console("paperout 0")
-            seller.join()
-            assert len(failure) == 1 and isinstance(failure[0], PaperOut), failure
-            error: Any = failure[0]
-            assert error.outcome == "not_printed" and "put in a new roll" in str(error)
-            assert b"$e" in written(device.log)  # the end was sent, and refused
-            assert device.receipts() == []
-            device.console("refill")
-            # The receipt the printer could not cancel without paper is cancelled first.
-            printer.receipt(BREAD)
-        assert len(device.receipts()) == 1 and "Chleb" in device.receipts()[0]
+def test_paper_out_after_the_third_line_names_the_paper(vprinter) -> None:
+    # The paper runs out after the third sale line: the other lines still go in, the end and its
+    # cancel are refused, and the receipt stays open.
+    vprinter.console("paperout 3 $l")
+    with Printer(vprinter.port, log=vprinter.log) as printer:
+        with pytest.raises(PaperOut) as raised:
+            printer.receipt([Line(f"Towar {i}", 1, "1.00", "A") for i in range(8)])
+        error: Any = raised.value
+        assert error.outcome == "not_printed" and "put in a new roll" in str(error)
+        assert b"$e" in written(vprinter.log)  # the end was sent, and refused
+        assert vprinter.receipts() == []
+        vprinter.console("refill")
+        # The receipt the printer could not cancel without paper is cancelled first.
+        printer.receipt(BREAD)
+    assert len(vprinter.receipts()) == 1 and "Chleb" in vprinter.receipts()[0]
 
 
 def test_a_lost_answer_to_the_end_is_settled_by_the_counter(vprinter, printer) -> None:
@@ -152,7 +141,11 @@ def test_an_end_whose_outcome_cannot_be_read_is_unknown(vprinter) -> None:
 
         seller = threading.Thread(target=sell)
         seller.start()
-        wait_for_sale_lines(vprinter.log, 2)
+        # Printed, its answer never sent: the printer goes before the engine can ask it.
+        deadline = time.monotonic() + DEADLINE
+        while not vprinter.receipts():
+            assert time.monotonic() < deadline, "the receipt did not print"
+            time.sleep(0.01)
         vprinter.kill()
         seller.join()
         assert len(done) == 1 and isinstance(done[0], OutcomeUnknown), done
