@@ -109,8 +109,7 @@ CheckResult Worker::RunCheck(ReopeningPort& port) {
   }
   port.Answered();
   // Lines fed into a receipt left open would print inside it.
-  const std::vector<std::string> conditions = Status().health.conditions;
-  if (std::find(conditions.begin(), conditions.end(), "receipt_open") != conditions.end()) {
+  if (Status().health.Has("receipt_open")) {
     check.error = "a receipt is open: the paper is not fed";
     return check;
   }

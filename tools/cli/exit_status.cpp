@@ -24,12 +24,12 @@ Exit KindOf(ResultCode result) {
 
 namespace {
 
-Exit KindOf(const tools::EngineError& e) {
+// What the engine judged from the printer's state is its own; a failure of the driver's takes
+// the driver's result's status, as every other command's does.
+Exit EngineExit(const tools::EngineError& e) {
   using tools::ErrorKind;
   if (e.outcome == tools::Outcome::kUnknown) return Exit::kUnknown;
   switch (e.kind) {
-    case ErrorKind::kPort:
-      return Exit::kPortOpen;
     case ErrorKind::kNoAnswer:
       return Exit::kNoAnswer;
     case ErrorKind::kNotReady:
@@ -39,7 +39,7 @@ Exit KindOf(const tools::EngineError& e) {
     case ErrorKind::kInterrupted:
       return Exit::kInterrupted;
     default:
-      return Exit::kOther;
+      return KindOf(e.code);
   }
 }
 
@@ -48,7 +48,7 @@ Exit KindOf(const tools::EngineError& e) {
 int ExitStatusOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const ToolError*>(&e)) return int(own->kind());
   if (const auto* engine = dynamic_cast<const tools::EngineError*>(&e)) {
-    return int(KindOf(*engine));
+    return int(EngineExit(*engine));
   }
   if (const auto* failure = dynamic_cast<const tools::Failure*>(&e)) {
     return int(KindOf(failure->result()));

@@ -55,13 +55,6 @@ EngineError FromFailure(const Failure& f, Outcome outcome = Outcome::kNotPrinted
   return e;
 }
 
-bool Has(const Health& health, const char* condition) {
-  for (const std::string& c : health.conditions) {
-    if (c == condition) return true;
-  }
-  return false;
-}
-
 std::string Joined(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
@@ -73,7 +66,7 @@ std::string Joined(const std::vector<std::string>& names) {
 [[noreturn]] void Fail(EngineError e, const PrinterReading* now) {
   if (now != nullptr) {
     e.conditions = now->health.conditions;
-    if (Has(now->health, "paper_out") && e.kind != ErrorKind::kInvalid) {
+    if (now->health.Has("paper_out") && e.kind != ErrorKind::kInvalid) {
       e.kind = ErrorKind::kPaperOut;
       e.message = "the paper has run out: put in a new roll; " + e.message;
     }
@@ -249,11 +242,11 @@ Json Engine::Status() {
   return StateObject(state);
 }
 
-PrinterReading Engine::ReadyReading(bool cancelOwnReceipt) {
+PrinterReading Engine::ReadyReading() {
   PrinterReading r;
   try {
     r = ReadPrinter();
-    if (r.receiptOpen && leftReceiptOpen_ && cancelOwnReceipt) {
+    if (r.receiptOpen && leftReceiptOpen_) {
       // Ours, left open when the printer could not take the cancel (paper out).
       r = CancelOpen(r);
       leftReceiptOpen_ = r.receiptOpen;
@@ -306,7 +299,7 @@ Json Engine::Run(const Job& job, const SnapshotHook& hook) {
 }
 
 Json Engine::RunReceipt(const Receipt& receipt, const SnapshotHook& hook) {
-  const PrinterReading before = ReadyReading(true);
+  const PrinterReading before = ReadyReading();
   CheckAgainstPrinter(receipt, before.facts);
   const Snapshot snapshot = SnapshotOf(before);
   if (hook) hook(snapshot);
@@ -326,11 +319,10 @@ Json Engine::RunReceipt(const Receipt& receipt, const SnapshotHook& hook) {
   EngineError failure = o.interrupted
                             ? EngineError(ErrorKind::kInterrupted, "receipt interrupted " + o.step)
                             : FromResult(o.result, o.deviceError, "receipt, " + o.step);
-  if (!o.interrupted && !AnswerLost(o.result) && o.result != PARAGON_ERR_DEVICE &&
-      !ArgumentRefused(o.result)) {
-    return SettleReceipt(receipt, snapshot, failure);  // the line failed: anything may be
+  // An answer lost or the line failed: anything may have happened at the printer.
+  if (!o.interrupted && o.result != PARAGON_ERR_DEVICE && !ArgumentRefused(o.result)) {
+    return SettleReceipt(receipt, snapshot, failure);
   }
-  if (!o.interrupted && AnswerLost(o.result)) return SettleReceipt(receipt, snapshot, failure);
   // Refused or interrupted: PrintReceipt cancelled it. The state, read against the snapshot,
   // confirms it did not print: a frame the driver had to send again may have been carried out
   // the first time and refused only the second.
@@ -460,7 +452,7 @@ Json Engine::RunSetting(const Job& job) {
 }
 
 Json Engine::RunDocument(const Job& job, const SnapshotHook& hook) {
-  const PrinterReading before = ReadyReading(true);
+  const PrinterReading before = ReadyReading();
   if (hook) hook(SnapshotOf(before));
   if (stop_)
     throw EngineError(ErrorKind::kInterrupted,
@@ -499,8 +491,9 @@ Json Engine::RunDocument(const Job& job, const SnapshotHook& hook) {
     }
   }
   const int32_t device = GetDeviceError();
-  const auto result = [&](const PrinterReading& after) -> Json {
-    Json out = {{"printed_at", ClockOrNull()}};
+  // Without a reading after it (the printer no longer answers), no time and no drawer.
+  const auto result = [&](const PrinterReading* after) -> Json {
+    Json out = {{"printed_at", after ? ClockOrNull() : Json(nullptr)}};
     if (job.kind == JobKind::kCashIn || job.kind == JobKind::kCashOut) out["amount"] = amount;
     if (job.kind == JobKind::kDailyReport) {
       int64_t total = 0;
@@ -512,20 +505,18 @@ Json Engine::RunDocument(const Job& job, const SnapshotHook& hook) {
       out["day_totals"] = day;
       out["day_total"] = Amount(total);
     }
-    if (job.kind != JobKind::kPeriodicReport) out["drawer"] = after.state.fiscal.drawer;
+    if (job.kind != JobKind::kPeriodicReport) {
+      out["drawer"] = after ? Json(after->state.fiscal.drawer) : Json(nullptr);
+    }
     return out;
   };
   if (r == PARAGON_OK) {
     try {
       const PrinterReading after = ReadPrinter();
       stateAfter_ = after.state;
-      return result(after);
+      return result(&after);
     } catch (const Failure&) {
-      PrinterReading unread;
-      unread.state.fiscal.drawer = "";
-      Json out = result(unread);
-      if (out.contains("drawer")) out["drawer"] = nullptr;
-      return out;
+      return result(nullptr);  // carried out; only the reading failed
     }
   }
   EngineError failure = FromResult(r, device, what);
@@ -545,7 +536,7 @@ Json Engine::RunDocument(const Job& job, const SnapshotHook& hook) {
     const auto was = ParseDecimal(before.state.fiscal.drawer, 2);
     const auto is = ParseDecimal(now.state.fiscal.drawer, 2);
     const int64_t moved = job.kind == JobKind::kCashIn ? job.amount : -job.amount;
-    if (was && is && *is == *was + moved) return result(now);
+    if (was && is && *is == *was + moved) return result(&now);
     if (was && is && *is == *was) {
       failure.message += "; not carried out: the drawer did not change";
       Fail(failure, &now);

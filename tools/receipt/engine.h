@@ -86,7 +86,9 @@ class Engine {
   nlohmann::ordered_json RunReceipt(const Receipt& receipt, const SnapshotHook& hook);
   nlohmann::ordered_json RunDocument(const Job& job, const SnapshotHook& hook);
   nlohmann::ordered_json RunSetting(const Job& job);
-  PrinterReading ReadyReading(bool cancelOwnReceipt);
+  // The printer read and ready for a job (our own receipt left open cancelled first), in the
+  // error mode whose refusals carry their number; throws EngineError.
+  PrinterReading ReadyReading();
   nlohmann::ordered_json SettleReceipt(const Receipt& receipt, const Snapshot& before,
                                        EngineError failure);
 

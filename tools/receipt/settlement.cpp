@@ -22,13 +22,6 @@ std::string Amounts(const std::vector<int64_t>& byLetter) {
   return text.empty() ? "nothing" : text;
 }
 
-bool Has(const Health& health, const char* condition) {
-  for (const std::string& c : health.conditions) {
-    if (c == condition) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 PrinterReading ReadPrinter() {
@@ -37,7 +30,7 @@ PrinterReading ReadPrinter() {
   r.health = Assess(r.state);
   const FiscalStatus& status = r.state.fiscal;
   r.counter = status.lastReceipt;
-  r.receiptOpen = Has(r.health, "receipt_open");
+  r.receiptOpen = r.health.Has("receipt_open");
   for (const std::string& amount : status.totals) {
     const auto units = ParseSignedDecimal(amount, 2);
     if (!units) throw Failure("the status request's day total \"" + amount + "\" is no amount");

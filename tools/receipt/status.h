@@ -6,9 +6,11 @@
 
 #include <paragon/paragon.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace paragon::tools {
@@ -50,6 +52,10 @@ const std::vector<ConditionInfo>& KnownConditions();
 struct Health {
   bool ready = false;
   std::vector<std::string> conditions;  // names, in the order of KnownConditions
+
+  bool Has(std::string_view condition) const {
+    return std::find(conditions.begin(), conditions.end(), condition) != conditions.end();
+  }
 };
 
 Health Assess(const PrinterState& state);
