@@ -18,6 +18,13 @@ mkdir -p "$results"
 skipped() {
   python3 scripts/skipped_tests.py "$results"/*.xml
 }
+# How long each stage took, printed at the end: where CI's time goes.
+timings=()
+stage_started=$SECONDS
+stage_done() {
+  timings+=("$(printf '%5d s  %s' $((SECONDS - stage_started)) "$1")")
+  stage_started=$SECONDS
+}
 
 for preset in linux sanitize sanitize-clang win64 win32 fuzz; do
   echo "=== $preset ==="
@@ -25,16 +32,20 @@ for preset in linux sanitize sanitize-clang win64 win32 fuzz; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" --timeout 300 --output-junit "$PWD/$results/$preset.xml"
   skipped | grep "^$preset: " | sed 's/^/skipped in /' || true
+  stage_done "$preset"
 done
 
 echo "=== valgrind ==="
 scripts/valgrind.sh
+stage_done valgrind
 
 echo "=== plain Release build ==="
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARAGON_WERROR=ON >/dev/null
 cmake --build build/release
+stage_done "plain Release build"
 
 echo "=== done ==="
+printf '%s\n' "${timings[@]}"
 if [ -n "$(skipped)" ]; then
   echo "skipped, and why:"
   skipped | sed 's/^/  /'
