@@ -28,10 +28,12 @@ TAG = "py3-none-any"
 
 
 def _project() -> Dict[str, Any]:
-    try:
-        import tomllib  # Python 3.11 and newer
-    except ImportError:  # older: get_requires_for_build_* asked pip for tomli
-        import tomli as tomllib  # type: ignore[no-redef,import]
+    # Checked by version, not by ImportError, so that a type checker reads only the branch of the
+    # Python it checks for, whether or not tomli happens to be installed.
+    if sys.version_info >= (3, 11):
+        import tomllib
+    else:  # older: get_requires_for_build_* asked pip for tomli
+        import tomli as tomllib
     with open(ROOT / "pyproject.toml", "rb") as f:
         project: Dict[str, Any] = tomllib.load(f)["project"]
     return project
