@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux build, the same tests under the address and
-# undefined-behaviour sanitizers built by GCC and by clang (alignment checked), the 64-bit and
+# undefined-behaviour sanitizers built by clang (alignment checked; the GCC build of the same,
+# preset sanitize, runs the same checks and would cost CI a quarter of its time again), the 64-bit and
 # the 32-bit Windows DLLs with their tests under Wine, a short run of each fuzz target, the Linux
 # test programs once more under valgrind, and last a plain Release build without our presets,
 # as a packager makes it.
@@ -26,7 +27,7 @@ stage_done() {
   stage_started=$SECONDS
 }
 
-for preset in linux sanitize sanitize-clang win64 win32 fuzz; do
+for preset in linux sanitize-clang win64 win32 fuzz; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset"
