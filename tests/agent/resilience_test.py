@@ -217,6 +217,25 @@ class ConnectionsTest(unittest.TestCase):
             self.assertLess(sent, 1 << 20, "refused long before the whole body came")
             self.assertEqual(agent.request("GET", "/jobs")[1]["jobs"], [])
 
+    def test_a_kept_alive_connection_serves_the_requests_its_answers_promise(self):
+        with AgentOnPrinter() as setup:
+            connection = http.client.HTTPConnection("127.0.0.1", setup.agent.port,
+                                                    timeout=ANSWER_WITHIN)
+            served, promised = 0, []
+            try:
+                while True:
+                    connection.request("GET", "/health")
+                    response = connection.getresponse()
+                    response.read()
+                    served += 1
+                    if response.getheader("Connection") == "close":
+                        break
+                    promised.append(response.getheader("Keep-Alive"))
+                    self.assertLess(served, 1000, "the connection is never closed")
+            finally:
+                connection.close()
+            self.assertEqual(set(promised), {"timeout=5, max=%d" % served}, promised[:3])
+
 
 class EventIdsTest(unittest.TestCase):
     def test_a_stream_resumed_with_an_id_from_before_a_restart_gets_the_current_state(self):

@@ -121,6 +121,10 @@ class ThreadPerConnection : public httplib::TaskQueue {
 
 HttpServer::HttpServer(ConnectionLimits limits) : limits_(limits) {
   new_task_queue = [] { return new ThreadPerConnection; };
+  // What every answer's Keep-Alive header says: the limits this class keeps.
+  set_keep_alive_max_count(limits_.requestsPerConnection);
+  set_keep_alive_timeout(
+      std::chrono::duration_cast<std::chrono::seconds>(limits_.idle).count());
 }
 
 HttpServer::~HttpServer() = default;
@@ -147,6 +151,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   const size_t open = ++open_;
   bool ok = false;
   if (open <= limits_.connections) {
+    tools::sys::SendAtOnce(sock);
     DeadlineStream stream(sock, limits_.write);
     for (size_t served = 0; served < limits_.requestsPerConnection; ++served) {
       if (!WaitForRequest(sock, stream.Buffered())) break;

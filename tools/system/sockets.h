@@ -13,6 +13,10 @@ namespace paragon::tools::sys {
 int PollSocket(socket_t sock, bool write, std::chrono::milliseconds wait);
 // Sends without the process being signalled when the peer has gone; what send returns.
 ssize_t SendToSocket(socket_t sock, const char* data, size_t size);
+// Sends what is written at once (TCP_NODELAY). Without it an answer written in two pieces, its
+// headers and then its body, keeps the second piece back until the client acknowledges the
+// first, which a client on a kept-alive connection delays by up to 40 ms.
+void SendAtOnce(socket_t sock);
 // Shuts both directions and closes.
 void CloseSocket(socket_t sock);
 

@@ -1,3 +1,5 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +20,11 @@ int PollSocket(socket_t sock, bool write, std::chrono::milliseconds wait) {
 
 ssize_t SendToSocket(socket_t sock, const char* data, size_t size) {
   return ::send(sock, data, size, MSG_NOSIGNAL);
+}
+
+void SendAtOnce(socket_t sock) {
+  const int on = 1;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void CloseSocket(socket_t sock) {

@@ -16,6 +16,11 @@ ssize_t SendToSocket(socket_t sock, const char* data, size_t size) {
   return ::send(sock, data, int(size), 0);
 }
 
+void SendAtOnce(socket_t sock) {
+  const BOOL on = TRUE;
+  ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
 void CloseSocket(socket_t sock) {
   ::shutdown(sock, SD_BOTH);
   ::closesocket(sock);
