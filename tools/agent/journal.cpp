@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "journal_queries.h"
+
 namespace paragon::agent {
 
 namespace {
@@ -110,11 +112,55 @@ Job ReadJob(const Statement& s) {
   return job;
 }
 
-std::string Select(const char* where) {
-  return std::string("SELECT ") + kColumns + " FROM jobs " + where;
+// `index`: the one the statement must go through. SQLite, without statistics of the journal,
+// would often pick the index by state and sort what it found; named, the index is used or the
+// statement fails to prepare.
+std::string Select(const std::string& where, const char* index = nullptr) {
+  return std::string("SELECT ") + kColumns + " FROM jobs " +
+         (index ? std::string("INDEXED BY ") + index + " " : "") + where;
 }
 
+// Each condition on the state is written as the partial index it needs says it, word for word:
+// SQLite uses such an index only for a query whose terms include the index's own.
+const std::string kWaiting = "state IN ('queued', 'printing')";
+const std::string kUnfinished = "state IN ('queued', 'printing', 'held')";
+
 }  // namespace
+
+const char* QueryName(JournalQuery query) {
+  switch (query) {
+    case JournalQuery::kByClientId: return "by client id";
+    case JournalQuery::kById: return "by id";
+    case JournalQuery::kAll: return "all";
+    case JournalQuery::kPage: return "page";
+    case JournalQuery::kPageInState: return "page in a state";
+    case JournalQuery::kUnfinishedPage: return "unfinished page";
+    case JournalQuery::kNext: return "next";
+    case JournalQuery::kRemoveFinished: return "remove finished";
+  }
+  return "?";
+}
+
+std::string QuerySql(JournalQuery query) {
+  switch (query) {
+    case JournalQuery::kByClientId: return Select("WHERE client_id = ?");
+    case JournalQuery::kById: return Select("WHERE id = ?");
+    case JournalQuery::kAll: return Select("ORDER BY id");
+    case JournalQuery::kPage: return Select("WHERE id < ? ORDER BY id DESC LIMIT ?");
+    case JournalQuery::kPageInState:
+      return Select("WHERE id < ? AND state = ? ORDER BY id DESC LIMIT ?", "jobs_by_state");
+    case JournalQuery::kUnfinishedPage:
+      return Select("WHERE " + kUnfinished + " AND id > ? ORDER BY id LIMIT ?", "jobs_unfinished");
+    case JournalQuery::kNext:
+      // A job whose attempt is not yet settled goes first: its snapshot must stay current.
+      return Select("WHERE " + kWaiting + " ORDER BY counter_before IS NULL, id LIMIT 1",
+                    "jobs_waiting");
+    case JournalQuery::kRemoveFinished:
+      return "DELETE FROM jobs INDEXED BY jobs_by_update WHERE state IN ('printed', 'discarded') AND "
+             "updated < strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)";
+  }
+  return "";
+}
 
 const char* StateName(JobState state) {
   return kStateNames[int(state)];
@@ -165,6 +211,12 @@ Journal::Journal(const std::string& path) {
   // reading the whole journal.
   Exec("CREATE INDEX IF NOT EXISTS jobs_by_state ON jobs (state, id)");
   Exec("CREATE INDEX IF NOT EXISTS jobs_by_update ON jobs (updated)");
+  // The worker's next job in the order it takes them, and the jobs not yet final in the order
+  // a resumed event stream sends them: each the first rows of its index, however many jobs the
+  // journal keeps in other states.
+  Exec(("CREATE INDEX IF NOT EXISTS jobs_waiting ON jobs (counter_before IS NULL, id) WHERE " +
+        kWaiting).c_str());
+  Exec(("CREATE INDEX IF NOT EXISTS jobs_unfinished ON jobs (id) WHERE " + kUnfinished).c_str());
 }
 
 void Journal::AddColumnIfMissing(const char* name, const char* definition) {
@@ -195,7 +247,7 @@ Job Journal::Add(const std::string& clientId, const std::string& kind, const std
                    "ON CONFLICT (client_id) DO NOTHING");
   insert.Bind(1, clientId).Bind(2, kind).Bind(3, body).Step();
   *created = sqlite3_changes(db_) == 1;
-  Statement select(db_, Select("WHERE client_id = ?").c_str());
+  Statement select(db_, QuerySql(JournalQuery::kByClientId).c_str());
   select.Bind(1, clientId);
   if (!select.Step()) throw JournalError("journal: the job just written is not there");
   return ReadJob(select);
@@ -203,7 +255,7 @@ Job Journal::Add(const std::string& clientId, const std::string& kind, const std
 
 std::optional<Job> Journal::Find(int64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, Select("WHERE id = ?").c_str());
+  Statement s(db_, QuerySql(JournalQuery::kById).c_str());
   s.Bind(1, id);
   if (!s.Step()) return std::nullopt;
   return ReadJob(s);
@@ -211,7 +263,7 @@ std::optional<Job> Journal::Find(int64_t id) {
 
 std::vector<Job> Journal::List() {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, Select("ORDER BY id").c_str());
+  Statement s(db_, QuerySql(JournalQuery::kAll).c_str());
   std::vector<Job> jobs;
   while (s.Step()) jobs.push_back(ReadJob(s));
   return jobs;
@@ -220,9 +272,7 @@ std::vector<Job> Journal::List() {
 std::vector<Job> Journal::Page(size_t limit, std::optional<int64_t> before,
                                std::optional<JobState> state) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string where =
-      std::string("WHERE id < ?") + (state ? " AND state = ?" : "") + " ORDER BY id DESC LIMIT ?";
-  Statement s(db_, Select(where.c_str()).c_str());
+  Statement s(db_, QuerySql(state ? JournalQuery::kPageInState : JournalQuery::kPage).c_str());
   int index = 1;
   s.Bind(index++, before.value_or(INT64_MAX));
   if (state) s.Bind(index++, std::string(StateName(*state)));
@@ -232,9 +282,10 @@ std::vector<Job> Journal::Page(size_t limit, std::optional<int64_t> before,
   return jobs;
 }
 
-std::vector<Job> Journal::Unfinished() {
+std::vector<Job> Journal::Unfinished(int64_t after, size_t limit) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, Select("WHERE state IN ('queued', 'printing', 'held') ORDER BY id").c_str());
+  Statement s(db_, QuerySql(JournalQuery::kUnfinishedPage).c_str());
+  s.Bind(1, after).Bind(2, int64_t(limit));
   std::vector<Job> jobs;
   while (s.Step()) jobs.push_back(ReadJob(s));
   return jobs;
@@ -242,19 +293,14 @@ std::vector<Job> Journal::Unfinished() {
 
 int64_t Journal::RemoveFinishedBefore(int days) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_,
-              "DELETE FROM jobs WHERE state IN ('printed', 'discarded') AND "
-              "updated < strftime('%Y-%m-%dT%H:%M:%fZ', 'now', ?)");
+  Statement s(db_, QuerySql(JournalQuery::kRemoveFinished).c_str());
   s.Bind(1, "-" + std::to_string(days) + " days").Step();
   return sqlite3_changes(db_);
 }
 
 std::optional<Job> Journal::Next() {
   std::lock_guard<std::mutex> lock(mutex_);
-  // A job whose attempt is not yet settled goes first: its snapshot must stay current.
-  Statement s(db_, Select("WHERE state IN ('queued', 'printing') "
-                          "ORDER BY counter_before IS NULL, id LIMIT 1")
-                       .c_str());
+  Statement s(db_, QuerySql(JournalQuery::kNext).c_str());
   if (!s.Step()) return std::nullopt;
   return ReadJob(s);
 }

@@ -65,8 +65,9 @@ class Journal {
   // Newest first: at most `limit` jobs, those with an id below `before` when given, in `state`
   // when given.
   std::vector<Job> Page(size_t limit, std::optional<int64_t> before, std::optional<JobState> state);
-  // Every job not yet final (queued, printing, held), oldest first.
-  std::vector<Job> Unfinished();
+  // Jobs not yet final (queued, printing, held) with an id above `after`, oldest first, at most
+  // `limit`.
+  std::vector<Job> Unfinished(int64_t after, size_t limit);
   // Removes printed and discarded jobs last changed more than `days` days ago; held and queued
   // ones stay whatever their age. How many went.
   int64_t RemoveFinishedBefore(int days);

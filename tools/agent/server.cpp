@@ -234,7 +234,12 @@ std::vector<Event> Server::CurrentState() {
                                  {"printer", s.printer},
                                  {"error", s.error},
                                  {"read_at", s.atUtc.empty() ? Json() : Json(s.atUtc)}})});
-  for (const Job& job : journal_.Unfinished()) state.push_back({0, "job", JsonText(JobJson(job))});
+  for (int64_t after = 0;;) {
+    const std::vector<Job> page = journal_.Unfinished(after, 500);
+    if (page.empty()) break;
+    for (const Job& job : page) state.push_back({0, "job", JsonText(JobJson(job))});
+    after = page.back().id;
+  }
   return state;
 }
 
