@@ -36,6 +36,7 @@
 #include "pty_server.h"
 #include "receipt.h"
 #include "server.h"
+#include "submissions.h"
 #include "worker.h"
 
 namespace {
@@ -44,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 using paragon::agent::Events;
 using paragon::agent::Journal;
 using paragon::agent::Server;
+using paragon::agent::Submissions;
 using paragon::agent::ServerOptions;
 using paragon::agent::Worker;
 
@@ -94,6 +96,7 @@ struct Agent {
   Journal journal;
   Events events;
   Worker worker;
+  Submissions submissions;
   Server server;
   int port;
   std::thread serving;
@@ -101,7 +104,8 @@ struct Agent {
   Agent(const std::string& journalPath, const std::string& printer)
       : journal(journalPath),
         worker(journal, events, {printer, kBaud, std::chrono::milliseconds(1000)}),
-        server(Options(), journal, worker, events),
+        submissions(journal, worker, events),
+        server(Options(), journal, worker, events, submissions),
         port(server.Bind()) {
     worker.Start();
     serving = std::thread([this] { server.Serve(); });
@@ -207,7 +211,8 @@ double WireFloorMs(const std::string& dir, const std::string& printer, int jobs,
     std::fprintf(stderr, "agent_bench: the library alone cannot reach the printer\n");
     std::exit(1);
   }
-  for (int i = 0; i < jobs; ++i) (void)paragon::tools::PrintReceipt(receipt);
+  const paragon::tools::PrinterFacts facts;  // the virtual printer's: the newer generation
+  for (int i = 0; i < jobs; ++i) (void)paragon::tools::PrintReceipt(receipt, facts);
   (void)Port_Close();
   (void)Port_LoggingStop();
   return double(LoggedBytes(log)) * kByteMs;

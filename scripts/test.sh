@@ -29,7 +29,10 @@ stage_done() {
 
 for preset in linux sanitize-clang win64 win32 fuzz; do
   echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
+  # The Linux build compiles the benchmarks too (not run here), so that none falls behind.
+  bench=OFF
+  [ "$preset" = linux ] && bench=ON
+  cmake --preset "$preset" -DPARAGON_BUILD_BENCH=$bench >/dev/null
   cmake --build --preset "$preset"
   ctest --preset "$preset" --timeout 300 --output-junit "$PWD/$results/$preset.xml"
   skipped | grep "^$preset: " | sed 's/^/skipped in /' || true
