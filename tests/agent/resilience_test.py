@@ -260,6 +260,44 @@ class EventIdsTest(unittest.TestCase):
             stream.close()
 
 
+    def test_streams_closed_and_opened_again_at_once_all_find_a_place(self):
+        with AgentOnPrinter() as setup:
+            for _ in range(2):
+                streams = [open_stream(setup.agent) for _ in range(64)]
+                for sock, headers in streams:
+                    self.assertTrue(headers.startswith(b"HTTP/1.1 200"), headers[:100])
+                for sock, _ in streams:
+                    sock.close()
+
+    def test_a_stale_resume_gets_every_waiting_job_once_in_order_while_posts_are_answered(self):
+        waiting = 1500
+        with AgentOnPrinter("--fault", "fail $l 18") as setup:
+            setup.agent.stop()
+            # Jobs held for an operator, each with a body as big as a long receipt's.
+            body = json.dumps({"receipt": receipt(*["Towar %d" % i for i in range(40)])})
+            with sqlite3.connect(os.path.join(setup.state_dir, "printer.journal")) as db:
+                db.executemany("INSERT INTO jobs (client_id, kind, body, state, held_reason) "
+                               "VALUES (?, 'receipt', ?, 'held', 'cannot_print')",
+                               [("held-%d" % i, body) for i in range(waiting)])
+            setup.restart()
+            stream, received = open_stream(setup.agent, "1-1")  # an id of another run
+            try:
+                # The stream's client reads nothing yet: requests are answered all the same.
+                code, job, _ = timed_request(setup.agent, "POST", "/receipts",
+                                             {"client_id": "meanwhile", "receipt": receipt("Ser")})
+                self.assertEqual(code, 201, job)
+                events, _ = events_until(stream, received, lambda events: any(
+                    kind == "job" and data["client_id"] == "meanwhile" for _, kind, data in events)
+                    and len({data["id"] for _, kind, data in events if kind == "job"}) > waiting)
+            finally:
+                stream.close()
+            self.assertEqual(events[0][1], "status", "the printer's state comes first")
+            held = [data["id"] for _, kind, data in events
+                    if kind == "job" and data["client_id"].startswith("held-")]
+            self.assertEqual(held, sorted(set(held)), "each once, oldest first")
+            self.assertEqual(len(held), waiting)
+
+
 class JournalTest(unittest.TestCase):
     def test_jobs_come_in_pages_newest_first(self):
         # Every receipt refused at its first line: each job is held and stays so.

@@ -15,6 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 thread_local bool closeAfterAnswer = false;
+thread_local socket_t connection = INVALID_SOCKET;  // being served on this thread
+thread_local bool taken = false;
 
 // Whether the socket can be read (or written) within `wait`.
 bool Ready(socket_t sock, bool write, std::chrono::milliseconds wait) {
@@ -133,6 +135,11 @@ void HttpServer::CloseAfterAnswer() {
   closeAfterAnswer = true;
 }
 
+socket_t HttpServer::TakeConnection() {
+  taken = true;
+  return connection;
+}
+
 bool HttpServer::WaitForRequest(socket_t sock, bool buffered) {
   if (buffered) return true;
   const auto until = Clock::now() + limits_.idle;
@@ -152,6 +159,8 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
   bool ok = false;
   if (open <= limits_.connections) {
     tools::sys::SendAtOnce(sock);
+    connection = sock;
+    taken = false;
     DeadlineStream stream(sock, limits_.write);
     for (size_t served = 0; served < limits_.requestsPerConnection; ++served) {
       if (!WaitForRequest(sock, stream.Buffered())) break;
@@ -160,11 +169,12 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
       bool closed = false;
       const bool last = served + 1 == limits_.requestsPerConnection;
       ok = process_request(stream, last, closed, nullptr);
-      if (!ok || closed || closeAfterAnswer) break;
+      if (taken || !ok || closed || closeAfterAnswer) break;
     }
   }
   --open_;
-  tools::sys::CloseSocket(sock);
+  if (!taken) tools::sys::CloseSocket(sock);
+  connection = INVALID_SOCKET;
   return ok;
 }
 

@@ -28,6 +28,10 @@ class HttpServer : public httplib::Server {
 
   // From a handler: the connection it answers is closed after the answer (a body left unread).
   static void CloseAfterAnswer();
+  // From a handler's content provider, once the answer's headers are sent: the connection's
+  // socket, taken from the server, which neither reads nor writes nor closes it again and frees
+  // the connection's thread. The provider then returns false.
+  static socket_t TakeConnection();
 
  private:
   bool process_and_close_socket(socket_t sock) override;

@@ -29,12 +29,20 @@ bool Events::KeptAfter(uint64_t sequence) {
 }
 
 void Events::Publish(const std::string& type, const std::string& data) {
+  std::vector<std::function<void()>> listeners;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     events_.push_back({++last_, type, data});
     if (events_.size() > kKept) events_.pop_front();
+    listeners = listeners_;
   }
   changed_.notify_all();
+  for (const auto& listener : listeners) listener();
+}
+
+void Events::OnChange(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  listeners_.push_back(std::move(listener));
 }
 
 std::optional<std::vector<Event>> Events::After(uint64_t sequence, std::chrono::milliseconds wait) {
@@ -54,11 +62,14 @@ uint64_t Events::Last() {
 }
 
 void Events::Close() {
+  std::vector<std::function<void()>> listeners;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     closed_ = true;
+    listeners = listeners_;
   }
   changed_.notify_all();
+  for (const auto& listener : listeners) listener();
 }
 
 }  // namespace paragon::agent

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ class Events {
   uint64_t Last();
   // Wakes every waiting client for good (the agent stops).
   void Close();
+  // Called after every event published and at the close, on the publisher's thread: for one
+  // that waits on a condition of its own.
+  void OnChange(std::function<void()> listener);
 
  private:
   static constexpr size_t kKept = 256;  // a slow client loses the oldest
@@ -44,6 +48,7 @@ class Events {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Event> events_;
+  std::vector<std::function<void()>> listeners_;
   uint64_t last_ = 0;
   bool closed_ = false;
 };

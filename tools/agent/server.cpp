@@ -84,7 +84,7 @@ Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& 
       worker_(worker),
       events_(events),
       submissions_(submissions),
-      streams_(events, [this] { return CurrentState(); }) {
+      streams_(events, CurrentState()) {
   http_.set_payload_max_length(options_.maxBody);
   http_.set_logger([](const Request& req, const Response& res) {
     // The path only: the token travels in a header, and no header is written down.
@@ -183,6 +183,7 @@ void Server::Serve() {
 
 void Server::Stop() {
   events_.Close();
+  streams_.Stop();
   std::unique_lock<std::mutex> lock(stopMutex_);
   stopAsked_ = true;
   // The HTTP library's stop does nothing before its loop has begun, and a stop asked at once
@@ -226,20 +227,23 @@ void Server::Post(const std::string& pattern, httplib::Server::Handler handler) 
   });
 }
 
-std::vector<Event> Server::CurrentState() {
-  std::vector<Event> state;
-  const StatusReading s = worker_.Status();
-  state.push_back({0, "status",
-                   JsonText(Json{{"ok", s.ok},
-                                 {"printer", s.printer},
-                                 {"error", s.error},
-                                 {"read_at", s.atUtc.empty() ? Json() : Json(s.atUtc)}})});
-  for (int64_t after = 0;;) {
-    const std::vector<Job> page = journal_.Unfinished(after, 500);
-    if (page.empty()) break;
-    for (const Job& job : page) state.push_back({0, "job", JsonText(JobJson(job))});
-    after = page.back().id;
-  }
+EventStreams::State Server::CurrentState() {
+  EventStreams::State state;
+  state.status = [this] {
+    const StatusReading s = worker_.Status();
+    return Event{0, "status",
+                 JsonText(Json{{"ok", s.ok},
+                               {"printer", s.printer},
+                               {"error", s.error},
+                               {"read_at", s.atUtc.empty() ? Json() : Json(s.atUtc)}})};
+  };
+  state.jobs = [this](int64_t after, size_t limit) {
+    std::vector<std::pair<int64_t, Event>> events;
+    for (const Job& job : journal_.Unfinished(after, limit)) {
+      events.push_back({job.id, Event{0, "job", JsonText(JobJson(job))}});
+    }
+    return events;
+  };
   return state;
 }
 

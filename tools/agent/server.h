@@ -43,7 +43,7 @@ class Server {
   // one sent in chunks, without a length) is refused with 413 as soon as it passes the limit.
   void Post(const std::string& pattern, httplib::Server::Handler handler);
   // The state a stream that resumes from an earlier run is given first.
-  std::vector<Event> CurrentState();
+  EventStreams::State CurrentState();
 
   ServerOptions options_;
   Journal& journal_;

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <vector>
 
 namespace paragon::tools::sys {
 
@@ -17,6 +18,19 @@ ssize_t SendToSocket(socket_t sock, const char* data, size_t size);
 // headers and then its body, keeps the second piece back until the client acknowledges the
 // first, which a client on a kept-alive connection delays by up to 40 ms.
 void SendAtOnce(socket_t sock);
+// Makes reads and writes return at once, whatever they could do.
+void SetNonBlocking(socket_t sock);
+// What recv returns (0: the peer has closed; less than 0: nothing there yet, or failed).
+ssize_t ReceiveFromSocket(socket_t sock, char* data, size_t size);
+// One socket of a PollSockets call: what to wait for, and what it found.
+struct SocketWait {
+  socket_t sock;
+  bool write = false;    // wait until it can be written too (it is always watched for reading)
+  bool readable = false;  // found: something to read, the peer's end, or a failure
+  bool writable = false;
+};
+// Waits up to `wait` until one of the sockets is ready; how many are.
+int PollSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds wait);
 // Shuts both directions and closes.
 void CloseSocket(socket_t sock);
 

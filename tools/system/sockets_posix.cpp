@@ -1,5 +1,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,28 @@ ssize_t SendToSocket(socket_t sock, const char* data, size_t size) {
 void SendAtOnce(socket_t sock) {
   const int on = 1;
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void SetNonBlocking(socket_t sock) {
+  ::fcntl(sock, F_SETFL, ::fcntl(sock, F_GETFL) | O_NONBLOCK);
+}
+
+ssize_t ReceiveFromSocket(socket_t sock, char* data, size_t size) {
+  return ::recv(sock, data, size, 0);
+}
+
+int PollSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds wait) {
+  std::vector<pollfd> polled;
+  polled.reserve(sockets.size());
+  for (const SocketWait& s : sockets) {
+    polled.push_back({s.sock, short(POLLIN | (s.write ? POLLOUT : 0)), 0});
+  }
+  const int r = ::poll(polled.data(), polled.size(), int(std::max<int64_t>(0, wait.count())));
+  for (size_t i = 0; i < sockets.size(); ++i) {
+    sockets[i].readable = polled[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL);
+    sockets[i].writable = polled[i].revents & POLLOUT;
+  }
+  return std::max(r, 0);
 }
 
 void CloseSocket(socket_t sock) {

@@ -21,6 +21,34 @@ void SendAtOnce(socket_t sock) {
   ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
 }
 
+void SetNonBlocking(socket_t sock) {
+  u_long on = 1;
+  ::ioctlsocket(sock, FIONBIO, &on);
+}
+
+ssize_t ReceiveFromSocket(socket_t sock, char* data, size_t size) {
+  return ::recv(sock, data, int(size), 0);
+}
+
+int PollSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds wait) {
+  std::vector<WSAPOLLFD> polled;
+  polled.reserve(sockets.size());
+  for (const SocketWait& s : sockets) {
+    polled.push_back({s.sock, short(POLLRDNORM | (s.write ? POLLWRNORM : 0)), 0});
+  }
+  if (polled.empty()) {  // WSAPoll refuses an empty set
+    ::Sleep(DWORD(std::max<int64_t>(0, wait.count())));
+    return 0;
+  }
+  const int r = ::WSAPoll(polled.data(), ULONG(polled.size()),
+                          int(std::max<int64_t>(0, wait.count())));
+  for (size_t i = 0; i < sockets.size(); ++i) {
+    sockets[i].readable = polled[i].revents & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL);
+    sockets[i].writable = polled[i].revents & POLLWRNORM;
+  }
+  return std::max(r, 0);
+}
+
 void CloseSocket(socket_t sock) {
   ::shutdown(sock, SD_BOTH);
   ::closesocket(sock);
