@@ -9,6 +9,9 @@
 //   post_ms          POST /receipts to its 201, p50 and p99
 //   big journal      GET /jobs (a page of 50) and POST /receipts, p50 and p99, with 100 000 jobs
 //                    in the journal (the worker's printer away, so the jobs stay queued)
+//   stale resume     an event stream resumed with an id of an earlier run while 100 000 jobs wait
+//                    for an operator: the time to its first event and to its last, the bytes,
+//                    the agent's peak memory before and after, POST /receipts p99 meanwhile
 //
 //   build/bench/bench/agent_bench [JOBS] [LINES]
 #include <httplib.h>
@@ -218,21 +221,30 @@ double WireFloorMs(const std::string& dir, const std::string& printer, int jobs,
   return double(LoggedBytes(log)) * kByteMs;
 }
 
+// The process's peak resident memory so far, in MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  }
+  return 0;
+}
+
 // 100 000 jobs in the journal, written in one transaction beside the agent's own connection.
-void FillJournal(const std::string& path, int count) {
+void FillJournal(const std::string& path, int count, const char* state = "printed") {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db,
-                     "INSERT INTO jobs (client_id, kind, body, state) VALUES (?, 'receipt', ?, "
-                     "'printed')",
+                     "INSERT INTO jobs (client_id, kind, body, state) VALUES (?, 'receipt', ?, ?)",
                      -1, &insert, nullptr);
   const std::string body = nlohmann::json{{"receipt", Receipt(3)}}.dump();
   for (int i = 0; i < count; ++i) {
     const std::string id = "old-" + std::to_string(i);
     sqlite3_bind_text(insert, 1, id.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, body.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, state, -1, SQLITE_STATIC);
     sqlite3_step(insert);
     sqlite3_reset(insert);
   }
@@ -262,6 +274,48 @@ void BigJournal(const std::string& dir) {
       kJobs, list.At(0.5), list.At(0.99), post.At(0.5), post.At(0.99));
 }
 
+void StaleResume(const std::string& dir) {
+  const std::string path = dir + "/waiting.journal";
+  { Journal create(path); }
+  constexpr int kJobs = 100000;
+  FillJournal(path, kJobs, "held");
+  Agent agent(path, dir + "/no-printer");
+  const double peakBefore = PeakMiB();
+  std::atomic<bool> done{false};
+  long bytes = 0;
+  double firstMs = 0;
+  int jobs = 0;
+  const auto start = Clock::now();
+  std::thread reader([&] {
+    httplib::Client client = agent.Client();
+    std::string pending;
+    client.Get("/events", {{"Last-Event-ID", "1-1"}}, [&](const char* data, size_t size) {
+      if (bytes == 0) firstMs = Ms(Clock::now() - start);
+      bytes += long(size);
+      pending.append(data, size);
+      for (size_t at; (at = pending.find("event: job\n")) != std::string::npos;) {
+        ++jobs;
+        pending.erase(0, at + 11);
+      }
+      if (pending.size() > 16) pending.erase(0, pending.size() - 16);
+      return jobs < kJobs;
+    });
+    done = true;
+  });
+  httplib::Client client = agent.Client();
+  Quantiles post;
+  for (int i = 0; !done; ++i) {
+    if (!Post(client, "resume-" + std::to_string(i), Receipt(3), &post)) std::exit(1);
+  }
+  reader.join();
+  std::printf(
+      "a stale resume with %d jobs waiting: first bytes after %.1f ms, all %d jobs after %.0f ms, "
+      "%.1f MiB; the process's peak memory %.1f MiB before, %.1f MiB after; POST /receipts "
+      "meanwhile p50 %.2f ms, p99 %.2f ms (%zu)\n",
+      kJobs, firstMs, jobs, Ms(Clock::now() - start), double(bytes) / (1 << 20), peakBefore,
+      PeakMiB(), post.At(0.5), post.At(0.99), post.samples.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,6 +340,7 @@ int main(int argc, char** argv) {
       "agent/floor %.2f\n",
       jobs, floorMs, jobs * 60000.0 / floorMs, agentMs / floorMs);
   BigJournal(dir);
+  StaleResume(dir);
 
   stopPrinter = true;
   printer.join();

@@ -25,10 +25,10 @@ demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libc
 # Their tests: GoogleTest, the export table (binutils), the man pages, the units' check, and the
 # Python package's (built with setuptools, installed with pip into a venv, tested with pytest and
 # mypy), the agent's broker link (mosquitto, its passwd tool and its clients; openssl makes the
-# certificates of the TLS test).
+# certificates of the TLS test), ss (iproute2) for the agent's listening queue.
 linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-pytest mypy
        python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients
-       openssl)
+       openssl iproute2)
 package=("${demo[@]}" help2man dpkg-dev debootstrap)
 everything=("${linux[@]}" chromium clang libclang-rt-14-dev valgrind libbenchmark-dev
             googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 dpkg-dev

@@ -217,6 +217,16 @@ class ConnectionsTest(unittest.TestCase):
             self.assertLess(sent, 1 << 20, "refused long before the whole body came")
             self.assertEqual(agent.request("GET", "/jobs")[1]["jobs"], [])
 
+    def test_connections_arriving_together_wait_to_be_accepted(self):
+        # The queue of connections not yet accepted, as ss shows a listening socket's: with the
+        # HTTP library's five, a page's streams and a till's requests arriving together found it
+        # full, and a client tries a refused connection again only a second later.
+        with AgentOnPrinter() as setup:
+            listening = subprocess.run(["ss", "-Hltn", "sport = :%d" % setup.agent.port],
+                                       capture_output=True, text=True, check=True).stdout.split()
+            self.assertEqual(listening[0], "LISTEN", listening)
+            self.assertGreaterEqual(int(listening[2]), 128, "the queue's length")
+
     def test_a_kept_alive_connection_serves_the_requests_its_answers_promise(self):
         with AgentOnPrinter() as setup:
             connection = http.client.HTTPConnection("127.0.0.1", setup.agent.port,

@@ -135,6 +135,10 @@ void HttpServer::CloseAfterAnswer() {
   closeAfterAnswer = true;
 }
 
+void HttpServer::ListenLong() {
+  tools::sys::ListenLong(svr_sock_);
+}
+
 socket_t HttpServer::TakeConnection() {
   taken = true;
   return connection;

@@ -26,6 +26,8 @@ class HttpServer : public httplib::Server {
   explicit HttpServer(ConnectionLimits limits = {});
   ~HttpServer() override;
 
+  // After a bind: connections that arrive together wait to be accepted, however many.
+  void ListenLong();
   // From a handler: the connection it answers is closed after the answer (a body left unread).
   static void CloseAfterAnswer();
   // From a handler's content provider, once the answer's headers are sent: the connection's

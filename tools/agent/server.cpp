@@ -159,6 +159,7 @@ int Server::Bind() {
                        ? http_.bind_to_any_port(options_.bind)
                        : (http_.bind_to_port(options_.bind, options_.port) ? options_.port : -1);
   if (port < 0) return -1;
+  http_.ListenLong();
   // The agent's own page.
   for (const char* host : {"127.0.0.1", "localhost", "[::1]"}) {
     options_.origins.push_back(std::string("http://") + host + ":" + std::to_string(port));

@@ -31,6 +31,10 @@ struct SocketWait {
 };
 // Waits up to `wait` until one of the sockets is ready; how many are.
 int PollSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds wait);
+// A bound socket's queue of connections not yet accepted, as long as the system allows: the
+// HTTP library asks for five, and a connection that finds the queue full is tried again by its
+// client only a second later.
+void ListenLong(socket_t sock);
 // Shuts both directions and closes.
 void CloseSocket(socket_t sock);
 

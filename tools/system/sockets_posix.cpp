@@ -50,6 +50,10 @@ int PollSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds wait
   return std::max(r, 0);
 }
 
+void ListenLong(socket_t sock) {
+  ::listen(sock, SOMAXCONN);
+}
+
 void CloseSocket(socket_t sock) {
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
