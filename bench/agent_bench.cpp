@@ -9,6 +9,8 @@
 //   post_ms          POST /receipts to its 201, p50 and p99
 //   big journal      GET /jobs (a page of 50) and POST /receipts, p50 and p99, with 100 000 jobs
 //                    in the journal (the worker's printer away, so the jobs stay queued)
+//   next job         the worker's query for its next job with 100 000 jobs queued, against an
+//                    empty journal
 //   stale resume     an event stream resumed with an id of an earlier run while 100 000 jobs wait
 //                    for an operator: the time to its first event and to its last, the bytes,
 //                    the agent's peak memory before and after, POST /receipts p99 meanwhile
@@ -274,6 +276,27 @@ void BigJournal(const std::string& dir) {
       kJobs, list.At(0.5), list.At(0.99), post.At(0.5), post.At(0.99));
 }
 
+// The worker's query for its next job, its mean over many, in an empty journal and with 100 000
+// jobs queued before it.
+void NextJob(const std::string& dir) {
+  const auto meanMs = [](Journal& journal) {
+    constexpr int kTimes = 2000;
+    const auto start = Clock::now();
+    for (int i = 0; i < kTimes; ++i) (void)journal.Next();
+    return Ms(Clock::now() - start) / kTimes;
+  };
+  const std::string emptyPath = dir + "/empty.journal", queuedPath = dir + "/queued.journal";
+  Journal empty(emptyPath);
+  bool created = false;
+  empty.Add("one", "receipt", "{}", &created);
+  { Journal create(queuedPath); }
+  FillJournal(queuedPath, 100000, "queued");
+  Journal queued(queuedPath);
+  const double emptyMs = meanMs(empty), queuedMs = meanMs(queued);
+  std::printf("the next job: %.3f ms with one job queued, %.3f ms with 100000 (%.2fx)\n",
+              emptyMs, queuedMs, queuedMs / emptyMs);
+}
+
 void StaleResume(const std::string& dir) {
   const std::string path = dir + "/waiting.journal";
   { Journal create(path); }
@@ -340,6 +363,7 @@ int main(int argc, char** argv) {
       "agent/floor %.2f\n",
       jobs, floorMs, jobs * 60000.0 / floorMs, agentMs / floorMs);
   BigJournal(dir);
+  NextJob(dir);
   StaleResume(dir);
 
   stopPrinter = true;
