@@ -208,6 +208,7 @@ class ExactlyOnceTest(unittest.TestCase):
             job = setup.agent.submit("paper", receipt("Kawa"))
             held = setup.agent.wait_for_state(job["id"], "held")
             self.assertIn("the paper has run out", held["message"], "the paper named")
+            self.assertEqual(held["error"]["kind"], "paper_out")
             # A retry while the paper is still out holds it again; nothing printed.
             self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
             wait_for("the retry to be tried", lambda: setup.agent.job(job["id"])["state"] == "held"
@@ -220,6 +221,7 @@ class ExactlyOnceTest(unittest.TestCase):
             self.assertEqual(setup.agent.request("POST", "/jobs/%d/retry" % job["id"])[0], 200)
             done = setup.agent.wait_for_state(job["id"], "printed", "held")
             self.assertEqual(done["state"], "printed", done["message"])
+            self.assertNotIn("error", done, "what failed before is over")
             self.assertEqual(fiscal_receipts(setup.printer.paper()), [["Kawa"]])
 
     def test_operators_orders_apply_to_held_jobs_only(self):
@@ -227,6 +229,11 @@ class ExactlyOnceTest(unittest.TestCase):
             job = setup.agent.submit("refused", receipt("Cukier"))
             held = setup.agent.wait_for_state(job["id"], "held")
             self.assertIn("Błędne oznaczenie stawki PTU", held["message"])
+            # The printer's refusal as the engine gave it, for whoever decides about the job.
+            refusal = held["error"]["printer_error"]
+            self.assertEqual((held["error"]["kind"], refusal["command"], refusal["number"]),
+                             ("refused", "$l", 18))
+            self.assertTrue(refusal["text"].startswith("Błędne oznaczenie stawki PTU"), refusal)
             path = "/jobs/%d/" % job["id"]
             self.assertEqual(setup.agent.request("POST", path + "discard")[0], 200)
             self.assertEqual(setup.agent.job(job["id"])["state"], "discarded")

@@ -139,6 +139,8 @@ class LimitsTest(unittest.TestCase):
             self.assertIn("nothing was sent", held["message"])
             self.assertIn("no rate for D", held["message"])
             self.assertEqual(held["held_reason"], "cannot_print", "only a discard helps")
+            self.assertEqual((held["error"]["kind"], held["error"]["field"]),
+                             ("invalid", "lines[0].vat"))
             self.assertEqual(setup.printer.paper(), "")
 
 

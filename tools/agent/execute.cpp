@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_error.h"
+#include "job_json.h"
 
 namespace paragon::agent {
 
@@ -46,7 +47,9 @@ std::optional<JobEnd> SettleEarlierAttempt(const Job& job, const tools::Job& par
   try {
     settled = engine.Settle(parsed, {*job.counterBefore, job.totalsBefore});
   } catch (const EngineError& e) {
-    return Queued(e.message, true, true);  // the printer cannot be asked yet
+    JobEnd end = Queued(e.message, true, true);  // the printer cannot be asked yet
+    end.error = JsonText(e.ToJson());
+    return end;
   }
   const std::string outcome = settled["outcome"];
   const std::string why = settled["why"];
@@ -60,7 +63,7 @@ std::optional<JobEnd> SettleEarlierAttempt(const Job& job, const tools::Job& par
 }
 
 // What became of a job the engine did not carry out, as the job's state.
-JobEnd Failed(const EngineError& e, const Job& job, bool sent) {
+JobEnd EndOf(const EngineError& e, const Job& job, bool sent) {
   const bool receipt = job.kind == "receipt";
   if (!sent) {
     // Nothing reached the printer: input it will never take, a printer not ready for it (held,
@@ -95,6 +98,14 @@ JobEnd Failed(const EngineError& e, const Job& job, bool sent) {
       break;
   }
   return Held(HeldReason::kUnknown, e.message, true);
+}
+
+// The same, with the engine's error kept for whoever decides about the job: the printer's
+// refusal in its own words, the field at fault.
+JobEnd Failed(const EngineError& e, const Job& job, bool sent) {
+  JobEnd end = EndOf(e, job, sent);
+  end.error = JsonText(e.ToJson());
+  return end;
 }
 
 }  // namespace

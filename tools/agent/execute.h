@@ -22,6 +22,7 @@ struct JobEnd {
   bool printerAway = false;  // queued because the printer cannot be reached: wait a while
   bool keepAttempt = false;  // the outcome is not settled: the snapshot stays in the journal
   HeldReason heldReason = HeldReason::kNone;  // a held job: what the operator can do about it
+  std::string error = "";  // JSON: the engine's error behind it (Job::error), or empty
 };
 
 // The port is open. Records each step in the journal before it acts, and with a job printed what

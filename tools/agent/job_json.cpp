@@ -43,6 +43,8 @@ nlohmann::ordered_json JobJson(const Job& job) {
   out["result"] =
       job.result.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(job.result);
   if (job.state == JobState::kHeld) out["held_reason"] = HeldReasonName(job.heldReason);
+  // Stored by the agent itself from the engine's error, so it parses.
+  if (!job.error.empty()) out["error"] = nlohmann::ordered_json::parse(job.error);
   if (job.kind == "receipt") {
     ReceiptFields(out["request"], out);
   } else {

@@ -66,7 +66,7 @@ class Statement {
 constexpr const char* kColumns =
     "id, client_id, kind, body, state, message, counter_before, totals_before, attempts, "
     "created, updated, "
-    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0), result, held_reason";
+    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0), result, held_reason, error";
 
 constexpr const char* kHeldReasonNames[] = {"", "not_printed", "cannot_print", "unknown"};
 
@@ -109,6 +109,7 @@ Job ReadJob(const Statement& s) {
   for (int i = 0; i < 4; ++i) {
     if (heldReason == kHeldReasonNames[i]) job.heldReason = HeldReason(i);
   }
+  job.error = s.Text(14);
   return job;
 }
 
@@ -201,11 +202,12 @@ Journal::Journal(const std::string& path) {
       " updated TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')))");
   // A journal of an earlier version lacks the snapshot's totals by letter and its order, and
   // the results of printed jobs (its jobs have none), and why a job is held (its held jobs show
-  // none: the message says it).
+  // none: the message says it), and the engine's error of a failed attempt (its jobs show none).
   AddColumnIfMissing("totals_before", "TEXT NOT NULL DEFAULT ''");
   AddColumnIfMissing("attempt_seq", "INTEGER");
   AddColumnIfMissing("result", "TEXT");
   AddColumnIfMissing("held_reason", "TEXT NOT NULL DEFAULT ''");
+  AddColumnIfMissing("error", "TEXT NOT NULL DEFAULT ''");
   Exec("CREATE INDEX IF NOT EXISTS jobs_by_attempt ON jobs (attempt_seq)");
   // The worker's next job, a page of one state and the old jobs to remove are found without
   // reading the whole journal.
@@ -334,10 +336,10 @@ void Journal::SetResult(int64_t id, const std::string& result) {
 }
 
 void Journal::Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt,
-                     HeldReason heldReason) {
-  Update(std::string("state = ?, message = ?, held_reason = ?") +
+                     HeldReason heldReason, const std::string& error) {
+  Update(std::string("state = ?, message = ?, held_reason = ?, error = ?") +
              (keepAttempt ? "" : ", counter_before = NULL, totals_before = ''"),
-         "", id, {StateName(state), message, HeldReasonName(heldReason)});
+         "", id, {StateName(state), message, HeldReasonName(heldReason), error});
 }
 
 void Journal::Requeue(int64_t id, const std::string& message) {
@@ -347,14 +349,15 @@ void Journal::Requeue(int64_t id, const std::string& message) {
 bool Journal::Retry(int64_t id) {
   // Held, a job's outcome is known, or only the operator can tell it from the paper roll: the
   // retry is the order to run it afresh.
-  return Update("state = 'queued', attempts = 0, counter_before = NULL, totals_before = ''",
-                "AND state = 'held'", id);
+  return Update(
+      "state = 'queued', attempts = 0, counter_before = NULL, totals_before = '', error = ''",
+      "AND state = 'held'", id);
 }
 
 bool Journal::MarkPrinted(int64_t id) {
   return Update(
       "state = 'printed', message = 'marked printed by the operator', counter_before = NULL, "
-      "totals_before = ''",
+      "totals_before = '', error = ''",
       "AND state = 'held'", id);
 }
 

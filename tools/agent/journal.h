@@ -43,6 +43,9 @@ struct Job {
   int attempts = 0;
   std::string created, updated;  // UTC, ISO 8601
   std::string result;            // JSON: what the printer told of the printed job; empty: none
+  // JSON: the engine's error of the last attempt that failed (its kind, the printer's refusal in
+  // its own words, the field at fault), for a person deciding about the job; empty: none.
+  std::string error;
 };
 
 class JournalError : public std::runtime_error {
@@ -79,9 +82,10 @@ class Journal {
   bool Claim(int64_t id);
   void BeginAttempt(int64_t id, int64_t counter, const std::vector<int64_t>& totals);
   void SetResult(int64_t id, const std::string& result);  // JSON, see Job
-  // keepAttempt: the outcome is not settled, the snapshot stays for the settlement.
+  // keepAttempt: the outcome is not settled, the snapshot stays for the settlement. error: see
+  // Job.
   void Finish(int64_t id, JobState state, const std::string& message, bool keepAttempt = false,
-              HeldReason heldReason = HeldReason::kNone);
+              HeldReason heldReason = HeldReason::kNone, const std::string& error = "");
   void Requeue(int64_t id, const std::string& message);  // clears the attempt
   // An operator's orders: false when the job is not in a state that allows them. Retry runs a
   // held job afresh; MarkPrinted records a held job found on the paper roll as printed.

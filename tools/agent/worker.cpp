@@ -181,7 +181,7 @@ JobEnd Worker::RunJob(const Job& job) {
     end = {JobState::kHeld, std::string("the agent failed while running it: ") + e.what(), false,
            true, HeldReason::kUnknown};
   }
-  journal_.Finish(job.id, end.state, end.message, end.keepAttempt, end.heldReason);
+  journal_.Finish(job.id, end.state, end.message, end.keepAttempt, end.heldReason, end.error);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_.printing = false;
