@@ -7,6 +7,7 @@ import re
 import select
 import signal
 import socket
+import sqlite3
 import subprocess
 import tempfile
 import time
@@ -83,6 +84,12 @@ def fiscal_receipts(paper, cancelled=False):
             lines = document.split("PARAGON FISKALNY\n", 1)[1].split("-" * 40 + "\n")[1]
             receipts.append([l for l in lines.splitlines() if not l.startswith("  ")])
     return receipts
+
+
+def journal(state_dir, job_id, column):
+    """A column of the job's row in the agent's journal, read beside the running agent."""
+    with sqlite3.connect(os.path.join(state_dir, "printer.journal")) as db:
+        return db.execute("SELECT %s FROM jobs WHERE id = ?" % column, (job_id,)).fetchone()[0]
 
 
 def cancelled_receipts(paper):
@@ -181,13 +188,14 @@ class EventStream:
 
 
 class Agent(Client):
-    """paragond on a free port of 127.0.0.1, with its own state directory (kept across a restart)."""
+    """paragond on a port of 127.0.0.1 (a free one unless given), with its own state directory
+    (kept across a restart)."""
 
-    def __init__(self, printer_port, state_dir, *options):
+    def __init__(self, printer_port, state_dir, *options, http_port=0):
         self.state_dir = state_dir
         self.log = open(os.path.join(state_dir, "agent.log"), "ab")
         self.process = subprocess.Popen(
-            [*LAUNCH.command(), "--port", LAUNCH.port(printer_port), "--http-port", "0",
+            [*LAUNCH.command(), "--port", LAUNCH.port(printer_port), "--http-port", str(http_port),
              "--state-dir", LAUNCH.path(state_dir), "--status-interval-ms", "200", *options],
             stdout=subprocess.PIPE, stderr=self.log, start_new_session=True)
         try:
@@ -227,8 +235,11 @@ class AgentOnPrinter:
             self._dir.cleanup()
             raise
 
-    def restart(self):
-        self.agent = Agent(self.printer.port, self.state_dir, *self.agent_options)
+    def restart(self, same_port=False):
+        """A new agent on the same printer and journal; on the same HTTP port when asked, as
+        a till's page expects it after the agent ended."""
+        self.agent = Agent(self.printer.port, self.state_dir, *self.agent_options,
+                           http_port=self.agent.port if same_port else 0)
 
     def __enter__(self):
         return self

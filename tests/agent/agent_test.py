@@ -6,7 +6,6 @@ import os
 import re
 import signal
 import socket
-import sqlite3
 import stat
 import subprocess
 import tempfile
@@ -15,15 +14,10 @@ import unittest
 
 import agent_fixture
 from agent_fixture import (AGENT, DEADLINE, VPRINTER, Agent, AgentOnPrinter, Client, EventStream,
-                           cancelled_receipts, fiscal_receipts, listening_port, read_line, receipt,
-                           wait_for)
+                           cancelled_receipts, fiscal_receipts, journal, listening_port, read_line,
+                           receipt, wait_for)
 from processes import end_process_group
 from virtual_printer import VirtualPrinter
-
-
-def journal(state_dir, job_id, column):
-    with sqlite3.connect(os.path.join(state_dir, "printer.journal")) as db:
-        return db.execute("SELECT %s FROM jobs WHERE id = ?" % column, (job_id,)).fetchone()[0]
 
 
 class PrintingTest(unittest.TestCase):

@@ -1,142 +1,48 @@
 "use strict";
-// Every text of the page, in Polish and in English.
-const TEXTS = {
-  pl: {
-    switchTo: "English", title: "Drukarka fiskalna", details: "Szczegóły",
-    pairHelp: "Strona nie jest połączona z agentem. Otwórz ją z adresu, który paragond podaje " +
-        "przy starcie („the status page, paired with this agent”), albo uruchom paragond --open. " +
-        "Możesz też wkleić klucz (paragond --token).",
-    tokenLabel: "Klucz:", tokenUse: "Połącz", tokenWrong: "Klucz jest niepoprawny albo go brak.",
-    reading: "Odczytuję stan…", readingAdvice: "Strona czeka na pierwszy odczyt drukarki.",
-    ready: "Gotowa", readyAdvice: "Można drukować paragony.",
-    printing: "Drukuje…", printingAdvice: "Poczekaj, aż wydruk się skończy.",
-    offline: "Drukarka nie odpowiada",
-    offlineAdvice: "Sprawdź, czy drukarka jest włączona i czy kabel jest podłączony. " +
-        "Strona sama zauważy, gdy drukarka znów odpowie.",
-    paper_out: "Brak papieru",
-    paper_outAdvice: "Włóż nową rolkę papieru, potem naciśnij „Drukuj ponownie” przy " +
-        "wstrzymanym paragonie.",
-    blocking_fault: "Błąd drukarki",
-    blocking_faultAdvice: "Drukarka zgłasza błąd, który wstrzymuje sprzedaż. Wyłącz ją i włącz " +
-        "ponownie; jeśli błąd nie znika, zadzwoń do serwisu.",
-    receipt_open: "Paragon otwarty",
-    receipt_openAdvice: "Niezamknięty paragon zostanie anulowany (wydruk „PARAGON ANULOWANY”) " +
-        "przed następnym paragonem; nic nie trzeba robić.",
-    unknownBit: "Nieznany stan drukarki",
-    unknownBitAdvice: "Drukarka zgłasza stan, którego strona nie zna. Sprawdź drukarkę " +
-        "i jej wyświetlacz; „Szczegóły” pokazują odczyt.",
-    daily_report_due: "Wymagany raport dobowy na koniec dnia (są sprzedaże od ostatniego " +
-        "raportu).",
-    not_fiscal: "Drukarka nie jest w trybie fiskalnym: jej wydruki nie są paragonami fiskalnymi.",
-    readAt: t => "Odczyt: " + t, live: "Na żywo.", polling: "Brak połączenia na żywo: " +
-        "strona odświeża się co kilka sekund.",
-    check: "Sprawdź drukarkę", checkHint: "Odczytuje stan i wysuwa kilka linii papieru; " +
-        "niczego nie drukuje ani nie księguje.",
-    checkBusy: "Sprawdzam…", checkFed: "Drukarka odpowiada i wysunęła papier.",
-    checkNotFed: "Drukarka odpowiada, ale nie wysunęła papieru.",
-    checkSilent: "Drukarka nie odpowiada.",
-    queue: "Kolejka wydruków", emptyQueue: "Kolejka jest pusta.",
-    colTime: "Czas", colKind: "Rodzaj", colAmount: "Kwota", colNumber: "Nr paragonu",
-    colState: "Stan",
-    receipt: "Paragon", daily_report: "Raport dobowy", cash_in: "Wpłata do kasy",
-    cash_out: "Wypłata z kasy",
-    queued: "W kolejce", printingJob: "Drukuje się", printed: "Wydrukowany",
-    held: "Wstrzymany: wymaga decyzji", discarded: "Odrzucony",
-    whyNotPrinted: "Nie wydrukował się: drukarka go nie przyjęła.",
-    whyCannotPrint: "Nie da się go wydrukować w tej postaci (na przykład stawka VAT, której " +
-        "drukarka nie ma). Wystaw sprzedaż ponownie w programie kasowym i odrzuć ten.",
-    whyUnknown: "Nie wiadomo, czy się wydrukował.",
-    whyUnknownReceipt: (n, names) => "Nie wiadomo, czy się wydrukował. Sprawdź na rolce " +
-        "paragony o numerze większym niż " + n + " z pozycjami: " + names + ". Jest i nie jest " +
-        "anulowany: naciśnij „Jest na rolce”. Nie ma go albo jest anulowany: „Drukuj ponownie”.",
-    whyUnknownOther: "Nie wiadomo, czy został wykonany. Sprawdź wydruk na rolce.",
-    whyOther: "Wstrzymany.",
-    retry: "Drukuj ponownie", retryOther: "Wykonaj ponownie", printedAction: "Jest na rolce",
-    discard: "Odrzuć", no: "Anuluj",
-    confirmRetry: (what) => "Ponownie: " + what + "? Drukarka zapisze to w pamięci fiskalnej.",
-    confirmRetryUnknown: "Zrób to tylko, jeśli nie ma tego na rolce albo jest tam anulowane.",
-    confirmPrinted: (what) => "Oznaczyć jako wydrukowane: " + what + "? Zrób to tylko, jeśli " +
-        "jest to na rolce. Nie zostanie wydrukowane ponownie.",
-    confirmDiscard: (what) => "Odrzucić: " + what + "? Nie zostanie to wydrukowane ani " +
-        "zapisane w drukarce.",
-    failed: e => "Nie udało się: " + e,
-  },
-  en: {
-    switchTo: "Polski", title: "Fiscal printer", details: "Details",
-    pairHelp: "This page is not paired with the agent. Open it from the address paragond gives " +
-        "at its start (\"the status page, paired with this agent\"), or start paragond --open. " +
-        "You can also paste the token (paragond --token).",
-    tokenLabel: "Token:", tokenUse: "Pair", tokenWrong: "The token is wrong or missing.",
-    reading: "Reading the state…", readingAdvice: "The page waits for the printer's first reading.",
-    ready: "Ready", readyAdvice: "Receipts can be printed.",
-    printing: "Printing…", printingAdvice: "Wait until the printout is done.",
-    offline: "The printer does not answer",
-    offlineAdvice: "Check that the printer is switched on and its cable plugged in. The page " +
-        "notices by itself when it answers again.",
-    paper_out: "Out of paper",
-    paper_outAdvice: "Put in a new paper roll, then press \"Print again\" at the held receipt.",
-    blocking_fault: "Printer fault",
-    blocking_faultAdvice: "The printer reports a fault that stops sales. Switch it off and on; " +
-        "if the fault stays, call the service.",
-    receipt_open: "Receipt open",
-    receipt_openAdvice: "The receipt left open is cancelled (printed \"PARAGON ANULOWANY\") " +
-        "before the next receipt; nothing to do.",
-    unknownBit: "Unknown printer state",
-    unknownBitAdvice: "The printer reports a state this page does not know. Look at the " +
-        "printer and its display; \"Details\" show the reading.",
-    daily_report_due: "Daily report due at the end of the day (sales since the last report).",
-    not_fiscal: "The printer is not in fiscal mode: its printouts are no fiscal receipts.",
-    readAt: t => "Read at " + t, live: "Live.", polling: "No live connection: the page " +
-        "refreshes every few seconds.",
-    check: "Check the printer", checkHint: "Reads its state and feeds a few lines of paper; " +
-        "prints and books nothing.",
-    checkBusy: "Checking…", checkFed: "The printer answers and fed the paper.",
-    checkNotFed: "The printer answers but did not feed the paper.",
-    checkSilent: "The printer does not answer.",
-    queue: "Print queue", emptyQueue: "The queue is empty.",
-    colTime: "Time", colKind: "Kind", colAmount: "Amount", colNumber: "Receipt no.",
-    colState: "State",
-    receipt: "Receipt", daily_report: "Daily report", cash_in: "Cash in", cash_out: "Cash out",
-    queued: "Queued", printingJob: "Printing", printed: "Printed",
-    held: "Held: needs a decision", discarded: "Discarded",
-    whyNotPrinted: "Not printed: the printer refused it.",
-    whyCannotPrint: "It cannot print as it is (for example a VAT rate the printer does not " +
-        "have). Make the sale again in the till program and discard this one.",
-    whyUnknown: "Whether it printed is not known.",
-    whyUnknownReceipt: (n, names) => "Whether it printed is not known. Look on the paper roll " +
-        "for receipts numbered above " + n + " with the lines: " + names + ". There and not " +
-        "cancelled: press \"On the roll\". Not there, or cancelled: \"Print again\".",
-    whyUnknownOther: "Whether it was carried out is not known. Look at the paper roll.",
-    whyOther: "Held.",
-    retry: "Print again", retryOther: "Run again", printedAction: "On the roll",
-    discard: "Discard", no: "Cancel",
-    confirmRetry: (what) => "Again: " + what + "? The printer books it in its fiscal memory.",
-    confirmRetryUnknown: "Do this only when it is not on the roll, or is cancelled there.",
-    confirmPrinted: (what) => "Mark as printed: " + what + "? Do this only when you found it on " +
-        "the roll. It will not be printed again.",
-    confirmDiscard: (what) => "Discard: " + what + "? It will not be printed and the sale does " +
-        "not reach the printer.",
-    failed: e => "It did not work: " + e,
-  },
-};
+// Every text of the page, in Polish and in English: texts.json, put into the page at build time
+// (texts-pl.md lists the Polish ones for review, made from the same table).
+const TEXTS = JSON.parse(document.getElementById("texts").textContent);
 // Conditions that stop the printer, the first present names its state; the shop assistant
 // has to act on all but a receipt left open, which the agent cancels by itself.
 const BLOCKING = ["offline", "paper_out", "blocking_fault", "receipt_open"];
 const ACT_ON = ["offline", "paper_out", "blocking_fault"];
+const ADVICE = { offline: "offlineAdvice", paper_out: "paper_outAdvice",
+                 blocking_fault: "blocking_faultAdvice", receipt_open: "receipt_openAdvice",
+                 unknownBit: "unknownBitAdvice" };
 const NOTES = ["daily_report_due", "not_fiscal"];
-const RECENT = 20;  // the newest jobs the page shows, beside every held one
+const RECENT = 20;         // the newest finished jobs the page shows, beside every unfinished one
+const POLL_MS = 2000;      // while the event stream is closed: the agent asked again, the stream tried
+const QUIET_MS = 6000;     // a stream silent this long: the agent is asked whether it is still there
+const ANSWER_MS = 4000;    // a request unanswered by then failed (the agent is stopped or hangs)
+const CHECK_MS = 35000;    // the printer check waits for the worker (the agent allows it 30 s)
+const CHECK_SHOWN_MS = 20000;
+const SETTLE_MS = 3000;    // after a job printed, the printer's next reading is waited for so long
 
 let language = localStorage.getItem("paragond-language") === "en" ? "en" : "pl";
-let status = null;      // the last status reading
-const jobs = new Map(); // id -> job: the held ones and the newest others
-let live = false;       // the event stream is open
+let status = null;       // the last status reading
+let statusSince = 0;     // when the page got it
+let printedSince = 0;    // when the page last saw a job leave the printer printed
+const jobs = new Map();  // id -> job: every unfinished one and the newest others
+let live = false;        // the event stream is open
+let reachable = null;    // the agent answered the last request (null: not asked yet)
+let paired = null;       // the agent took the token (null: not known yet)
+let loaded = false;      // the queue was read with this token
+let lastAnswer = null;   // when the agent last answered
 let checking = false;
-let checkShown = 0;     // the timer that takes the check's answer away
+let check = null;        // the check's answer: {key, error, state, at}; it goes when the state changes
+let failure = null;      // the last order that failed: {key, detail}
 
-function text(key, ...args) {
-  const value = TEXTS[language][key];
-  return typeof value === "function" ? value(...args) : value;
+// A text of the table; {name} is filled from vars. An entry with forms picks the job's kind
+// (vars.kind) or the plural form for vars.n.
+function text(key, vars = {}) {
+  let value = TEXTS[key][language];
+  if (typeof value === "object") {
+    value = value[vars.kind] ?? value[new Intl.PluralRules(language).select(vars.n ?? 0)] ??
+        value.other ?? Object.values(value)[0];
+  }
+  return value.replace(/\{(\w+)\}/g, (_, name) => String(vars[name]));
 }
+function sentence(words) { return words.charAt(0).toUpperCase() + words.slice(1); }
 function $(id) { return document.getElementById(id); }
 function element(tag, content, attributes) {
   const e = document.createElement(tag);
@@ -152,98 +58,232 @@ if (fragment.get("token")) {
 }
 function token() { return sessionStorage.getItem("paragond-token") || ""; }
 
+// A request that found no agent (refused, broken or unanswered), one the agent refused for the
+// token, one it refused otherwise (its status and its own words).
+class Unreachable extends Error {}
 class Unpaired extends Error {}
-async function call(method, path) {
-  const init = { method, headers: { "Authorization": "Bearer " + token() } };
+class Refused extends Error {
+  constructor(status, words) { super(words); this.status = status; }
+}
+async function call(method, path, wait = ANSWER_MS) {
+  const init = { method, headers: { "Authorization": "Bearer " + token() },
+                 signal: AbortSignal.timeout(wait) };
   if (method === "POST") init.body = "";
-  const response = await fetch(path, init);
-  if (response.status === 401) throw new Unpaired(text("tokenWrong"));
-  const data = await response.json();
-  if (!response.ok) throw new Error(data.error || response.statusText);
+  let response, data;
+  try {
+    response = await fetch(path, init);
+    data = await response.json();
+  } catch (e) {
+    if (response === undefined || e.name === "TimeoutError" || e.name === "AbortError") {
+      reachable = false;
+      throw new Unreachable(e.message);
+    }
+    data = {};
+  }
+  reachable = true;
+  lastAnswer = new Date();
+  if (response.status === 401) {
+    paired = false;
+    throw new Unpaired(data.error || "");
+  }
+  paired = true;
+  if (!response.ok) throw new Refused(response.status, data.error || response.statusText);
   return data;
 }
-function showError(e) {
-  if (e instanceof Unpaired) $("login").hidden = false;
-  $("error").textContent = e ? text("failed", e.message) : "";
-}
 
-// The printer's state in words: [level, title, advice].
-function printerState() {
-  if (!status) return ["unknown", text("reading"), text("readingAdvice")];
-  const blocking = BLOCKING.find(c => status.conditions.includes(c));
-  if (blocking) {
-    return [ACT_ON.includes(blocking) ? "stop" : "warn", text(blocking), text(blocking + "Advice")];
-  }
-  if (!status.ready) return ["warn", text("unknownBit"), text("unknownBitAdvice")];
-  if (printing()) return ["busy", text("printing"), text("printingAdvice")];
-  return ["ok", text("ready"), text("readyAdvice")];
-}
-// From the jobs, which every change reaches as an event; the status events do not carry it.
-function printing() {
-  return [...jobs.values()].some(j => j.state === "printing");
-}
-function waiting() {
-  return [...jobs.values()].some(j => j.state === "queued" || j.state === "printing");
-}
-
-function renderState() {
-  const [level, title, advice] = printerState();
-  $("state-box").dataset.level = level;
-  $("state").textContent = title;
-  $("advice").textContent = advice;
-  $("notes").replaceChildren(...(status ? NOTES.filter(c => status.conditions.includes(c)) : [])
-      .map(c => element("li", text(c))));
-  $("read-at").textContent = status && status.read_at ?
-      text("readAt", new Date(status.read_at).toLocaleTimeString(language)) : "";
-  $("raw").textContent = status ? JSON.stringify(status, null, 1) : "";
-  $("check").disabled = checking || !token() || printing() || waiting();
-  $("live").textContent = token() ? text(live ? "live" : "polling") : "";
-}
-
-function when(iso) {
-  const date = new Date(iso);
-  const today = date.toDateString() === new Date().toDateString();
-  const time = date.toLocaleTimeString(language, { hour: "2-digit", minute: "2-digit" });
-  return today ? time : date.toLocaleDateString(language) + " " + time;
+// One time format per language, the date before it when it is not today's.
+function clock(when) {
+  const date = new Date(when);
+  const locale = language === "pl" ? "pl-PL" : "en-GB";
+  const time = date.toLocaleTimeString(locale, { hour: "2-digit", minute: "2-digit",
+                                                 hourCycle: "h23" });
+  if (date.toDateString() === new Date().toDateString()) return time;
+  return date.toLocaleDateString(locale, { day: "2-digit", month: "2-digit", year: "numeric" }) +
+      " " + time;
 }
 function money(amount) {
   if (amount === null || amount === undefined) return "–";
   return new Intl.NumberFormat(language === "pl" ? "pl-PL" : "en-GB",
                                { style: "currency", currency: "PLN" }).format(Number(amount));
 }
-function described(job) { return text(job.kind) + " " + money(job.amount); }
+function forms(job) {
+  return { kind: job.kind, amount: money(job.amount), time: clock(job.created) };
+}
+// The job in words, as the rest of a sentence names it: "paragon na 7,50 zł z 14:05".
+function named(job) {
+  const known = job.amount !== null && job.amount !== undefined;
+  return text(known || job.kind !== "receipt" ? "jobName" : "jobNameNoAmount", forms(job));
+}
 
-function heldReason(job) {
-  const reason = job.held_reason;
-  if (reason === "not_printed") {
-    const blocking = status && ACT_ON.find(c => status.conditions.includes(c));
-    return text("whyNotPrinted") + (blocking ? " " + text(blocking) + ": " +
-        text(blocking + "Advice") : "");
+function setStatus(reading) {
+  status = reading;
+  statusSince = Date.now();
+}
+// Whether the printer's state is known: read at all (the agent answers before its first
+// reading), and not contradicted since. A job printed shows the printer answering: a reading
+// from before it that says the printer is not ready waits for the reading the agent takes right
+// after the job (an event only when it changed, so not for ever).
+function read() {
+  if (!status || !status.read_at) return false;
+  return status.ready || statusSince > printedSince || Date.now() - printedSince > SETTLE_MS;
+}
+// The printer's condition that stops it now, or null; null too before anything was read. A
+// reading taken before a job began says nothing about the printer while the job is at it.
+function condition() {
+  if (!read()) return null;
+  if (status.ok === false) return "offline";
+  const blocking = BLOCKING.find(c => status.conditions.includes(c));
+  if (blocking) return blocking;
+  return status.ready ? null : "unknownBit";
+}
+function unfinished(state) {
+  return [...jobs.values()].filter(j => j.state === state).sort((a, b) => a.id - b.id);
+}
+function unreachableNow() { return !live && reachable === false; }
+
+// Why a held job waits and what can be done: its reason (the rest of a sentence, naming the
+// job), what to do next, and the flow its row offers: "retry" (not printed: print it again),
+// "fix" (it would fail the same way: correct it in the till, remove it) or "unknown" (the roll
+// tells).
+function explanation(job) {
+  const vars = { kind: job.kind, what: named(job) };
+  const error = job.error || {};
+  if (job.held_reason === "cannot_print") {
+    return { reason: text("whyCannotPrint", { ...vars, reason: cannotPrintReason(job) }),
+             todo: text("fixInTill", vars), flow: "fix" };
   }
-  if (reason === "cannot_print") return text("whyCannotPrint");
-  if (reason === "unknown") {
-    if (job.kind === "receipt" && job.snapshot && job.printed_names) {
-      return text("whyUnknownReceipt", job.snapshot.receipt_counter,
-                  job.printed_names.lines.join(", "));
+  if (job.held_reason === "not_printed") {
+    if (error.kind === "refused") {
+      const words = error.printer_error && error.printer_error.text;
+      return { reason: words ? text("whyRefused", { ...vars, reason: words }) :
+                   text("whyNotPrinted", vars),
+               todo: text("fixInTill", vars), flow: "fix" };
     }
-    return text(job.kind === "receipt" ? "whyUnknown" : "whyUnknownOther");
+    return { reason: text(error.kind === "paper_out" ? "whyPaperOut" : "whyNotPrinted", vars),
+             todo: retryAdvice(), flow: "retry" };
   }
-  return text("whyOther");
+  // Unknown, or held by an earlier version without a reason: only the roll tells.
+  return { reason: text("whyUnknown", vars), todo: text("unknownTodo", vars), flow: "unknown" };
 }
-function actionsFor(job) {
-  switch (job.held_reason) {
-    case "not_printed": return ["retry", "discard"];
-    case "cannot_print": return ["discard"];
-    default: return ["printed", "retry", "discard"];
-  }
+function retryAdvice() {
+  const now = condition();
+  if (now === "offline") return text("retryAfterOffline");
+  if (now === "paper_out") return text("retryAfterPaper");
+  if (now === "blocking_fault" || now === "unknownBit" || !read()) return text("retryAfterFault");
+  return text("retryNow");
+}
+// Why a job cannot print as it is, from the field the engine named.
+function cannotPrintReason(job) {
+  const field = (job.error && job.error.field) || "";
+  const at = /^lines\[(\d+)\](?:\.(\w+))?/.exec(field);
+  if (!at) return text("reasonData");
+  const index = Number(at[1]);
+  const lines = (job.request && job.request.receipt && job.request.receipt.lines) || [];
+  const line = lines[index] || {};
+  const vars = { line: index + 1, name: line.name ?? "", letter: line.vat ?? "" };
+  return text(at[2] === "vat" ? "reasonNoRate" : "reasonLine", vars);
 }
 
-function ask(question, yes) {
+// The headline: the most urgent thing the shop assistant must know, in words and colour, with
+// what to do. key names it apart from the language (a check's answer goes when it changes).
+function headline() {
+  const state = (key, level, title, advice, also = []) => ({ key, level, title, advice, also });
+  if (!token() || paired === false) {
+    return state("unpaired", "unknown", text("unpaired"), text("unpairedAdvice"));
+  }
+  if (unreachableNow()) {
+    return state("unreachable", "stop", text("unreachable"), text("unreachableAdvice"),
+                 loaded && lastAnswer ? [text("staleQueue", { time: clock(lastAnswer) })] : []);
+  }
+  if (!loaded) return state("reading", "unknown", text("reading"), text("readingAdvice"));
+  const held = unfinished("held"), queued = unfinished("queued");
+  const printing = unfinished("printing")[0];
+  const problem = printing ? null : condition();
+  if (held.length) {
+    const first = held[0], why = explanation(first), also = [];
+    if (why.todo) also.push(why.todo);
+    if (problem && why.flow !== "retry") also.push(text(problem) + ". " + text(ADVICE[problem]));
+    if (printing) also.push(text("printingAdvice", { what: named(printing) }));
+    else if (queued.length && problem) also.push(text("queuedNote", { n: queued.length }));
+    also.push(text("heldWhere"));
+    return state("held:" + held.map(j => j.id).join(","),
+                 ACT_ON.includes(problem) ? "stop" : "warn",
+                 held.length === 1 ? text("heldTitle", { kind: first.kind }) :
+                     text("heldMany", { n: held.length }),
+                 held.length === 1 ? sentence(why.reason) : text("heldFirst") + " " + why.reason,
+                 also);
+  }
+  if (printing) {
+    return state("printing", "busy", text("printing"),
+                 text("printingAdvice", { what: named(printing) }));
+  }
+  if (problem) {
+    return state(problem, ACT_ON.includes(problem) ? "stop" : "warn", text(problem),
+                 text(ADVICE[problem]),
+                 queued.length ? [text("queuedNote", { n: queued.length })] : []);
+  }
+  if (queued.length) return state("waiting", "busy", text("waiting"), text("waitingAdvice"));
+  if (!read()) return state("reading", "unknown", text("reading"), text("readingAdvice"));
+  return state("ready", "ok", text("ready"), text("readyAdvice"));
+}
+
+function renderState() {
+  const now = headline();
+  $("state-box").dataset.level = now.level;
+  $("state").textContent = now.title;
+  $("advice").textContent = now.advice;
+  $("also").replaceChildren(...now.also.map(line => element("li", line)));
+  const known = loaded && !unreachableNow() && read();
+  $("notes").replaceChildren(...(known ? NOTES.filter(c => status.conditions.includes(c)) : [])
+      .map(c => element("li", text(c))));
+  $("read-at").textContent = known && status.read_at ?
+      text("readAt", { time: clock(status.read_at) }) : "";
+  $("raw").textContent = status ? JSON.stringify(status, null, 1) : "";
+
+  const unpaired = now.key === "unpaired";
+  $("login").hidden = !unpaired;
+  $("login-error").textContent = unpaired && token() ? text("tokenWrong") : "";
+  $("check-bar").hidden = !loaded || unpaired || unreachableNow();
+  // The agent refuses the check while a job is at the printer or waits for it.
+  $("check").disabled = checking || unpaired || !loaded || unreachableNow() ||
+      unfinished("printing").length > 0 || unfinished("queued").length > 0;
+  // An answer about the printer as it was: it goes once the state changes, or after a while.
+  if (check && (check.state !== now.key || Date.now() - check.at > CHECK_SHOWN_MS)) check = null;
+  $("check-result").textContent = checking ? text("checkBusy") :
+      check ? text(check.key, { state: now.title }) : "";
+  $("check-error").textContent = check ? check.error : "";
+  $("error").textContent = failure ? text(failure.key) : "";
+  $("error-detail").textContent = failure ? failure.detail : "";
+  $("live").textContent = loaded && !unpaired ? text(live ? "live" : "polling") : "";
+}
+
+// The confirmation each order asks first: [its question, the button that carries it out].
+function confirmation(job, action) {
+  const unknown = job.held_reason !== "not_printed" && job.held_reason !== "cannot_print";
+  if (action === "printed") return ["confirmFound", "confirmFoundYes"];
+  if (action === "retry") return [unknown ? "confirmAgain" : "confirmRetry", "retry"];
+  if (job.state === "queued") {
+    return [job.snapshot ? "confirmDiscardUnknown" : "confirmDiscardQueued", "discard"];
+  }
+  return [unknown ? "confirmDiscardUnknown" : "confirmDiscard", "discard"];
+}
+function ask(question, yes, danger) {
+  // The keyboard's place comes back to the button that asked, made anew meanwhile.
+  const from = document.activeElement;
+  const place = from && from.dataset && from.dataset.action ?
+      '#jobs button[data-job="' + from.dataset.job + '"][data-action="' + from.dataset.action +
+          '"]' : null;
   return new Promise(resolve => {
     const dialog = $("confirm");
     $("confirm-text").textContent = question;
     $("confirm-yes").textContent = yes;
-    const answer = value => () => { dialog.close(); resolve(value); };
+    $("confirm-yes").className = danger ? "danger" : "main";
+    const answer = value => () => {
+      dialog.close();
+      const back = place && document.querySelector(place);
+      if (back) back.focus();
+      resolve(value);
+    };
     $("confirm-yes").onclick = answer(true);
     $("confirm-no").onclick = answer(false);
     dialog.oncancel = answer(false);
@@ -251,33 +291,86 @@ function ask(question, yes) {
     $("confirm-no").focus();
   });
 }
-function actionLabel(job, action) {
-  if (action === "printed") return text("printedAction");
-  return text(action === "retry" && job.kind !== "receipt" ? "retryOther" : action);
+function failed(e, job, action) {
+  if (e instanceof Unreachable) return { key: "failedUnreachable", detail: e.message };
+  if (e instanceof Refused && e.status === 409) {
+    return { key: action === "discard" && job.state === "queued" ? "failedTooLate" :
+                 "failedChanged", detail: e.message };
+  }
+  return { key: "failedOther", detail: e.message };
 }
 async function order(job, action) {
-  const what = described(job);
-  const question = {
-    retry: text("confirmRetry", what) +
-        (job.held_reason === "not_printed" ? "" : " " + text("confirmRetryUnknown")),
-    printed: text("confirmPrinted", what),
-    discard: text("confirmDiscard", what),
-  }[action];
-  if (!await ask(question, actionLabel(job, action))) return;
+  const [question, yes] = confirmation(job, action);
+  if (!await ask(text(question, forms(job)), text(yes), action === "discard")) return;
   try {
     keep(await call("POST", "/jobs/" + job.id + "/" + action));
-    showError(null);
+    failure = null;
   } catch (e) {
-    showError(e);
+    failure = e instanceof Unpaired ? null : failed(e, job, action);
+    // Too late or gone: the job as it is now.
+    if (e instanceof Refused) {
+      try {
+        keep(await call("GET", "/jobs/" + job.id));
+      } catch (ignored) {
+        // The next event or reading shows it.
+      }
+    }
   }
   render();
+}
+
+function button(job, action, label, className) {
+  const b = element("button", label, { type: "button", className });
+  b.dataset.action = action;
+  b.dataset.job = job.id;
+  b.disabled = unreachableNow();
+  b.onclick = () => order(job, action);
+  return b;
+}
+// A job whose outcome is unknown: what to look for on the roll first, then the two choices.
+function rollCheck(job) {
+  const box = element("div", undefined, { className: "roll-check" });
+  const vars = forms(job);
+  box.append(element("p", text("unknownLook", vars), { className: "step" }));
+  if (job.kind === "receipt") {
+    const look = element("ul");
+    const snapshot = job.snapshot;
+    look.append(element("li", snapshot ?
+        text(snapshot.outdated ? "lookNumberOutdated" : "lookNumber",
+             { number: snapshot.receipt_counter }) : text("lookRecent")));
+    if (job.printed_names && job.printed_names.lines) {
+      look.append(element("li", text("lookLines", { lines: job.printed_names.lines.join(", ") })));
+    }
+    if (job.amount !== null && job.amount !== undefined) {
+      look.append(element("li", text("lookAmount", vars)));
+    }
+    box.append(look, element("p", text("lookCancelled")));
+  } else {
+    box.append(element("p", text("lookOther", vars)));
+  }
+  const choices = element("div", undefined, { className: "choices" });
+  choices.append(button(job, "printed", text("foundAction", vars), "choice"),
+                 button(job, "retry", text("againAction", vars), "choice"));
+  const after = element("div", undefined, { className: "actions after" });
+  after.append(button(job, "discard", text("discard"), "danger"));
+  box.append(element("p", text("unknownChoose"), { className: "step" }), choices, after);
+  return box;
+}
+
+function stateTag(job) {
+  const key = { queued: "stateQueued", printing: "statePrinting", printed: "statePrinted",
+                held: "stateHeld", discarded: "stateDiscarded" }[job.state];
+  const tag = element("span", key ? text(key, { kind: job.kind }) : job.state,
+                      { className: "tag" });
+  tag.dataset.state = job.state;
+  return tag;
 }
 
 function renderJobs() {
   // The rows are made anew: a keyboard user's place among the buttons is kept.
   const focused = document.activeElement;
-  const place = focused && focused.dataset.action ?
-      '#jobs tr[data-job="' + focused.closest("tr").dataset.job + '"] button[data-action="' +
+  const place = focused && focused.dataset && focused.dataset.action && focused.closest("#jobs") ?
+      '#jobs button[data-job="' + focused.dataset.job + '"][data-action="' +
           focused.dataset.action + '"]' : null;
   const shown = [...jobs.values()].sort((a, b) =>
       (b.state === "held") - (a.state === "held") || b.id - a.id);
@@ -288,10 +381,11 @@ function renderJobs() {
     row.dataset.state = job.state;
     const number = job.result && job.result.receipt_number !== undefined ?
         String(job.result.receipt_number) : "–";
-    const state = element("span", text(job.state === "printing" ? "printingJob" : job.state),
-                          { className: "tag" });
-    state.dataset.state = job.state;
-    const cells = [["colTime", when(job.created)], ["colKind", text(job.kind) || job.kind],
+    const state = element("div", undefined, { className: "state-cell" });
+    state.append(stateTag(job));
+    if (job.state === "queued") state.append(button(job, "discard", text("discard"), "danger"));
+    const cells = [["colTime", clock(job.created)],
+                   ["colKind", TEXTS.kind[language][job.kind] ? text("kind", job) : job.kind],
                    ["colAmount", money(job.amount)], ["colNumber", number], ["colState", state]];
     for (const [label, content] of cells) {
       const cell = element("td");
@@ -306,22 +400,26 @@ function renderJobs() {
     why.dataset.state = "held";
     why.dataset.job = job.id;
     const cell = element("td", undefined, { colSpan: 5 });
-    cell.append(element("p", heldReason(job), { className: "reason" }),
-                element("p", job.message, { className: "tech" }));
-    const actions = element("div", undefined, { className: "actions" });
-    for (const action of actionsFor(job)) {
-      const button = element("button", actionLabel(job, action),
-                             { type: "button", className: action === "discard" ? "danger" : "" });
-      button.dataset.action = action;
-      button.onclick = () => order(job, action);
-      actions.append(button);
+    const explained = explanation(job);
+    cell.append(element("p", sentence(explained.reason), { className: "reason" }));
+    if (explained.todo && explained.flow !== "unknown") cell.append(element("p", explained.todo));
+    cell.append(element("p", job.message, { className: "tech" }));
+    if (explained.flow === "unknown") {
+      cell.append(rollCheck(job));
+    } else {
+      const actions = element("div", undefined, { className: "actions" });
+      if (explained.flow === "retry") actions.append(button(job, "retry", text("retry"), "main"));
+      actions.append(button(job, "discard", text("discard"), "danger"));
+      cell.append(actions);
     }
-    cell.append(actions);
     why.append(cell);
     rows.push(why);
   }
   $("jobs").replaceChildren(...rows);
+  $("queue").hidden = !loaded || !token() || paired === false;
+  $("queue").classList.toggle("stale", unreachableNow());
   $("empty").hidden = shown.length > 0;
+  $("queue").querySelector("table").hidden = shown.length === 0;
   if (place && document.querySelector(place)) document.querySelector(place).focus();
 }
 
@@ -329,12 +427,10 @@ function render() {
   document.documentElement.lang = language;
   document.title = text("title");
   for (const e of document.querySelectorAll("[data-text]")) e.textContent = text(e.dataset.text);
-  $("language").textContent = text("switchTo");
   renderState();
   renderJobs();
 }
 
-// A job as it changed; the page keeps the held ones and the newest others.
 // A job as the agent told it: an answer that comes later but tells of an earlier moment (a
 // retry's answer after the events of its printing) never replaces what is newer.
 const STAGE = { queued: 0, printing: 1 };
@@ -342,31 +438,39 @@ function newer(job, known) {
   if (!known || job.updated > known.updated) return true;
   return job.updated === known.updated && (STAGE[job.state] ?? 2) >= (STAGE[known.state] ?? 2);
 }
+const FINISHED = ["printed", "discarded"];
 function keep(job) {
-  if (!newer(job, jobs.get(job.id))) return;
+  const known = jobs.get(job.id);
+  if (!newer(job, known)) return;
   jobs.set(job.id, job);
-  const others = [...jobs.values()].filter(j => j.state !== "held").sort((a, b) => b.id - a.id);
-  for (const old of others.slice(RECENT)) jobs.delete(old.id);
+  if (known && known.state === "printing" && job.state === "printed") {
+    printedSince = Date.now();
+    setTimeout(render, SETTLE_MS + 100);
+  }
+  const finished = [...jobs.values()].filter(j => FINISHED.includes(j.state))
+      .sort((a, b) => b.id - a.id);
+  for (const old of finished.slice(RECENT)) jobs.delete(old.id);
 }
 
 // Everything the page shows, read afresh: at the start, when the stream (re)opens, and as the
 // fallback while it is closed.
 async function load() {
+  if (!token() || paired === false) return render();
   try {
-    const [reading, recent, held] = await Promise.all([
+    const [reading, ...lists] = await Promise.all([
       call("GET", "/status"), call("GET", "/jobs?limit=" + RECENT),
-      call("GET", "/jobs?state=held&limit=100")]);
-    status = reading;
+      call("GET", "/jobs?state=held&limit=100"), call("GET", "/jobs?state=queued&limit=100"),
+      call("GET", "/jobs?state=printing&limit=10")]);
+    setStatus(reading);
     const known = new Map(jobs);
     jobs.clear();
-    for (const job of [...recent.jobs, ...held.jobs]) {
+    for (const job of lists.flatMap(list => list.jobs)) {
       const before = known.get(job.id);
       keep(newer(job, before) ? job : before);
     }
-    $("login").hidden = true;
-    showError(null);
+    loaded = true;
   } catch (e) {
-    showError(e);
+    // Said by the headline: no agent, or a token it does not take.
   }
   render();
 }
@@ -379,25 +483,41 @@ function onEvent(block) {
   }
   if (!data) return;
   const value = JSON.parse(data);
-  if (kind === "status") status = Object.assign({}, status, value);
+  if (kind === "status") setStatus(Object.assign({}, status, value));
   else if (kind === "job") keep(value);
   render();
 }
 
+// The event stream, opened again while it is closed; a stream that ends has the agent asked at
+// once, so that an agent gone shows within moments, not at the next poll.
+let stream = null;       // the open stream's AbortController
+let lastHeard = 0;       // when the stream last brought anything
+let asking = false;      // the watchdog's question is on its way
 async function listen() {
   for (;;) {
-    try {
-      if (token()) {
-        const response = await fetch("/events",
-                                     { headers: { "Authorization": "Bearer " + token() } });
-        if (response.ok) {
-          live = true;
-          await load();
+    if (token() && paired !== false) {
+      const controller = new AbortController();
+      let response = null;
+      try {
+        response = await fetch("/events", { headers: { "Authorization": "Bearer " + token() },
+                                            signal: controller.signal });
+      } catch (e) {
+        reachable = false;
+      }
+      if (response && response.status === 401) paired = false;
+      if (response && response.ok) {
+        stream = controller;
+        live = true;
+        reachable = true;
+        lastHeard = Date.now();
+        await load();
+        try {
           const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
           let buffer = "";
           for (;;) {
             const { value, done } = await reader.read();
             if (done) break;
+            lastHeard = Date.now();
             buffer += value.replace(/\r/g, "");
             let end;
             while ((end = buffer.indexOf("\n\n")) >= 0) {
@@ -405,40 +525,55 @@ async function listen() {
               buffer = buffer.slice(end + 2);
             }
           }
+        } catch (e) {
+          // Broken, or ended by the watchdog.
         }
+        stream = null;
+        live = false;
+        await load();
       }
-    } catch (e) {
-      // The stream broke: the fallback poll goes on until it opens again.
     }
-    live = false;
     render();
-    await new Promise(resolve => setTimeout(resolve, 3000));
+    await new Promise(resolve => setTimeout(resolve, POLL_MS));
   }
 }
+// A stream may stay open on a connection nobody holds any more (the computer went to sleep, a
+// network between): while it is quiet the agent is asked, and a stream without an agent ends.
+setInterval(async () => {
+  if (!live || asking || Date.now() - lastHeard < QUIET_MS) return;
+  asking = true;
+  try {
+    setStatus(await call("GET", "/status"));
+    lastHeard = Date.now();
+  } catch (e) {
+    if (e instanceof Unreachable && stream) stream.abort();
+  }
+  asking = false;
+  render();
+}, 1000);
+setInterval(() => { if (!live && token() && paired !== false) load(); }, POLL_MS);
 
 $("check").onclick = async () => {
   checking = true;
-  $("check-result").textContent = text("checkBusy");
+  check = null;
   render();
   try {
-    const result = await call("POST", "/printer/check");
-    status = result.status;
-    // Why not in words from the printer's state; the agent's own words behind "details".
-    $("check-result").textContent = !result.answered ? text("checkSilent") :
-        result.fed ? text("checkFed") : text("checkNotFed") + " " + printerState()[1] + ".";
-    $("check-error").textContent = result.error;
-    // An answer about the printer as it was: it goes before it could be taken for the present.
-    clearTimeout(checkShown);
-    checkShown = setTimeout(() => {
-      $("check-result").textContent = "";
-      $("check-error").textContent = "";
-    }, 20000);
-    showError(null);
+    const result = await call("POST", "/printer/check", CHECK_MS);
+    setStatus(result.status);
+    checking = false;
+    check = { key: !result.answered ? "checkSilent" : result.fed ? "checkFed" : "checkNotFed",
+              error: result.error, state: headline().key, at: Date.now() };
+    failure = null;
+    setTimeout(render, CHECK_SHOWN_MS + 100);
   } catch (e) {
-    $("check-result").textContent = "";
-    showError(e);
+    checking = false;
+    if (e instanceof Refused && (e.status === 409 || e.status === 503)) {
+      check = { key: e.status === 409 ? "checkWhilePrinting" : "checkLate", error: e.message,
+                state: headline().key, at: Date.now() };
+    } else if (!(e instanceof Unpaired)) {
+      failure = failed(e);
+    }
   }
-  checking = false;
   render();
 };
 $("language").onclick = () => {
@@ -453,10 +588,9 @@ $("details").onclick = () => {
 $("login").onsubmit = event => {
   event.preventDefault();
   sessionStorage.setItem("paragond-token", $("token").value.trim());
+  paired = null;
   load();
 };
-if (!token()) $("login").hidden = false;
 render();
 load();
 listen();
-setInterval(() => { if (!live && token()) load(); }, 3000);
