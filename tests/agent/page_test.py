@@ -375,8 +375,9 @@ class StatusPageTest(unittest.TestCase):
             setup.printer.console("refill")
             # The receipt the printer could not cancel without paper is still open; it is
             # cancelled before the next receipt. The customer's receipt still waits.
-            wait_for("the printer's paper back in the advice",
-                     lambda: "Drukarka jest gotowa: naciśnij „Drukuj ponownie”." in page.headline())
+            wait_for("the printer's paper back in the advice", lambda: "Naciśnij „Drukuj "
+                     "ponownie”; niezamknięty paragon zostanie najpierw anulowany." in
+                     page.headline())
             self.assertEqual(page.text("state"), "Paragon czeka na decyzję")
             page.screenshot("receipt-open-held")
             # A retry asks first; "Wróć" leaves the job held.

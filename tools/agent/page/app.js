@@ -169,6 +169,7 @@ function retryAdvice() {
   const now = condition();
   if (now === "offline") return text("retryAfterOffline");
   if (now === "paper_out") return text("retryAfterPaper");
+  if (now === "receipt_open") return text("retryAfterOpen");
   if (now === "blocking_fault" || now === "unknownBit" || !read()) return text("retryAfterFault");
   return text("retryNow");
 }
