@@ -81,6 +81,7 @@ agent_fixture.LAUNCH = WineLaunch()
 # Imported once the launch is Wine's.
 from agent_test import ExactlyOnceTest, PrintingTest, SeveralPrintersTest  # noqa: E402
 from cli_test import CliTest  # noqa: E402
+from resilience_test import EventIdsTest  # noqa: E402  (the streams' writer on Windows' sockets)
 
 
 class WineCliTest(CliTest):
