@@ -44,7 +44,9 @@ scripts/valgrind.sh
 stage_done valgrind
 
 echo "=== plain Release build ==="
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARAGON_WERROR=ON >/dev/null
+# The library and the programs, as a packager builds them; the tests were built and run above.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARAGON_WERROR=ON \
+      -DPARAGON_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release
 stage_done "plain Release build"
 

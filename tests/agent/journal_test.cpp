@@ -35,7 +35,7 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(JournalPlans, EveryQueryButTheWholeListFindsItsRowsByAnIndexAndNeverSorts) {
+TEST(JournalPlans, EveryQueryFindsItsRowsByAnIndexAndNeverSorts) {
   const auto path = std::filesystem::temp_directory_path() /
                     ("journal_plans_" + std::to_string(::getpid()) + ".journal");
   { Journal create(path.string()); }
@@ -55,7 +55,6 @@ TEST(JournalPlans, EveryQueryButTheWholeListFindsItsRowsByAnIndexAndNeverSorts) 
       {JournalQuery::kRemoveFinished, "USING INDEX jobs_by_update (updated<?)"},
   };
   for (JournalQuery query : kJournalQueries) {
-    if (query == JournalQuery::kAll) continue;  // reads everything by its nature
     SCOPED_TRACE(QueryName(query));
     const std::vector<std::string> plan = Plan(db, QuerySql(query));
     const auto* row = std::find_if(std::begin(expected), std::end(expected),

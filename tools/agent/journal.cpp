@@ -132,7 +132,6 @@ const char* QueryName(JournalQuery query) {
   switch (query) {
     case JournalQuery::kByClientId: return "by client id";
     case JournalQuery::kById: return "by id";
-    case JournalQuery::kAll: return "all";
     case JournalQuery::kPage: return "page";
     case JournalQuery::kPageInState: return "page in a state";
     case JournalQuery::kUnfinishedPage: return "unfinished page";
@@ -146,7 +145,6 @@ std::string QuerySql(JournalQuery query) {
   switch (query) {
     case JournalQuery::kByClientId: return Select("WHERE client_id = ?");
     case JournalQuery::kById: return Select("WHERE id = ?");
-    case JournalQuery::kAll: return Select("ORDER BY id");
     case JournalQuery::kPage: return Select("WHERE id < ? ORDER BY id DESC LIMIT ?");
     case JournalQuery::kPageInState:
       return Select("WHERE id < ? AND state = ? ORDER BY id DESC LIMIT ?", "jobs_by_state");
@@ -261,14 +259,6 @@ std::optional<Job> Journal::Find(int64_t id) {
   s.Bind(1, id);
   if (!s.Step()) return std::nullopt;
   return ReadJob(s);
-}
-
-std::vector<Job> Journal::List() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, QuerySql(JournalQuery::kAll).c_str());
-  std::vector<Job> jobs;
-  while (s.Step()) jobs.push_back(ReadJob(s));
-  return jobs;
 }
 
 std::vector<Job> Journal::Page(size_t limit, std::optional<int64_t> before,

@@ -64,7 +64,6 @@ class Journal {
   Job Add(const std::string& clientId, const std::string& kind, const std::string& body,
           bool* created);
   std::optional<Job> Find(int64_t id);
-  std::vector<Job> List();
   // Newest first: at most `limit` jobs, those with an id below `before` when given, in `state`
   // when given.
   std::vector<Job> Page(size_t limit, std::optional<int64_t> before, std::optional<JobState> state);

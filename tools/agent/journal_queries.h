@@ -9,7 +9,6 @@ namespace paragon::agent {
 enum class JournalQuery {
   kByClientId,      // the job of a client id (?1)
   kById,            // a job (?1)
-  kAll,             // every job, oldest first (for tools and tests, not the hot paths)
   kPage,            // newest first below an id (?1), at most ?2
   kPageInState,     // the same in one state (?2), at most ?3
   kUnfinishedPage,  // jobs not yet final after an id (?1), oldest first, at most ?2
@@ -17,9 +16,9 @@ enum class JournalQuery {
   kRemoveFinished,  // printed and discarded jobs last changed before ?1 (a date modifier)
 };
 constexpr JournalQuery kJournalQueries[] = {
-    JournalQuery::kByClientId,   JournalQuery::kById,        JournalQuery::kAll,
-    JournalQuery::kPage,         JournalQuery::kPageInState, JournalQuery::kUnfinishedPage,
-    JournalQuery::kNext,         JournalQuery::kRemoveFinished};
+    JournalQuery::kByClientId,     JournalQuery::kById, JournalQuery::kPage,
+    JournalQuery::kPageInState,    JournalQuery::kUnfinishedPage, JournalQuery::kNext,
+    JournalQuery::kRemoveFinished};
 
 const char* QueryName(JournalQuery query);
 std::string QuerySql(JournalQuery query);
