@@ -13,15 +13,18 @@ install(TARGETS paragon EXPORT paragonTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/paragon/paragon.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paragon)
+# The receipt engine's targets are a file of their own, which paragonConfig.cmake reads where it
+# is installed: a distribution ships the two libraries' development files apart.
+set(PARAGON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/paragon)
 if(TARGET paragon-pos AND NOT WIN32)
-  install(TARGETS paragon-pos EXPORT paragonTargets
+  install(TARGETS paragon-pos EXPORT paragonPosTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/include/paragon/pos.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/paragon)
+  install(EXPORT paragonPosTargets NAMESPACE paragon:: DESTINATION ${PARAGON_CMAKE_DIR})
 endif()
 
-set(PARAGON_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/paragon)
 install(EXPORT paragonTargets NAMESPACE paragon:: DESTINATION ${PARAGON_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/paragonConfig.cmake.in
   ${PROJECT_BINARY_DIR}/paragonConfig.cmake INSTALL_DESTINATION ${PARAGON_CMAKE_DIR})
@@ -65,5 +68,6 @@ if(PARAGON_BUILD_TOOLS AND NOT WIN32)
   foreach(unit paragond.service paragond@.service)
     paragon_install_configured(${PROJECT_SOURCE_DIR}/packaging/${unit}.in SYSTEMD_UNITDIR)
   endforeach()
+  paragon_install_configured(${PROJECT_SOURCE_DIR}/packaging/paragond.target SYSTEMD_UNITDIR)
   paragon_install_configured(${PROJECT_SOURCE_DIR}/packaging/paragond.conf.in SYSCONFDIR paragond)
 endif()

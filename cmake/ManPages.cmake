@@ -26,12 +26,20 @@ if(PARAGON_MAN_PAGES)  # AUTO and ON are true, OFF is false
     list(GET program 0 target)
     list(GET program 1 name)
     list(GET program 2 summary)
+    # What --help cannot say (the agent's files, environment and units): packaging/NAME.h2m.
+    set(include "${PROJECT_SOURCE_DIR}/packaging/${name}.h2m")
+    set(include_option "")
+    if(EXISTS ${include})
+      set(include_option --include=${include})
+    else()
+      set(include "")
+    endif()
     add_custom_command(OUTPUT ${man_dir}/${name}.1
       COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
       COMMAND ${PARAGON_HELP2MAN} --no-info --no-discard-stderr
-              --version-string=${PROJECT_VERSION} --name=${summary}
+              --version-string=${PROJECT_VERSION} --name=${summary} ${include_option}
               --output=${man_dir}/${name}.1 $<TARGET_FILE:${target}>
-      DEPENDS ${target}
+      DEPENDS ${target} ${include}
       COMMENT "Man page of ${name}"
       VERBATIM)
     list(APPEND pages ${man_dir}/${name}.1)

@@ -4,7 +4,9 @@ no setuptools, no wheel, no download. It reads pyproject.toml and writes the whe
 straight into the directory pip names, leaving nothing behind in the source tree.
 
 A pure-Python wheel is a zip of the package and a .dist-info directory (METADATA, WHEEL,
-RECORD); that is all this builds.
+RECORD, and the licence under licenses/); that is all this builds. The licence is the project's
+LICENSE, at the top of the source tree (the directory above this package's), or beside
+pyproject.toml in an sdist, which carries it there.
 """
 
 from __future__ import annotations
@@ -56,6 +58,15 @@ def get_requires_for_build_editable(
     return _needs()
 
 
+def _license() -> Path:
+    """The project's LICENSE: beside pyproject.toml (an sdist), else at the top of the tree."""
+    for candidate in (ROOT / "LICENSE", ROOT.parent / "LICENSE"):
+        if candidate.is_file():
+            return candidate
+    raise FileNotFoundError(f"no LICENSE in {ROOT} or {ROOT.parent}: the package may not be "
+                            "distributed without it")
+
+
 def _name(project: Dict[str, Any]) -> str:
     return re.sub(r"[-_.]+", "_", project["name"]).lower()
 
@@ -70,6 +81,7 @@ def _metadata(project: Dict[str, Any]) -> str:
         license = license.get("text")
     if license:
         lines.append(f"License: {license}")
+    lines.append("License-File: LICENSE")
     if "requires-python" in project:
         lines.append(f"Requires-Python: {project['requires-python']}")
     for requirement in project.get("dependencies", []):
@@ -101,7 +113,8 @@ def _dist_info_files(project: Dict[str, Any]) -> List[Tuple[str, bytes]]:
     wheel = f"Wheel-Version: 1.0\nGenerator: paragon_backend\nRoot-Is-Purelib: true\nTag: {TAG}\n"
     info = _dist_info(project)
     return [(f"{info}/METADATA", _metadata(project).encode("utf-8")),
-            (f"{info}/WHEEL", wheel.encode("ascii"))]
+            (f"{info}/WHEEL", wheel.encode("ascii")),
+            (f"{info}/licenses/LICENSE", _license().read_bytes())]
 
 
 def _write_wheel(directory: str, entries: List[Tuple[str, bytes]],
@@ -159,5 +172,6 @@ def build_sdist(sdist_directory: str, config_settings: Optional[Dict[str, Any]] 
                       format=tarfile.PAX_FORMAT) as archive:
         for path in files:
             add(archive, path.as_posix(), (ROOT / path).read_bytes())
+        add(archive, "LICENSE", _license().read_bytes())
         add(archive, "PKG-INFO", _metadata(project).encode("utf-8"))
     return name

@@ -392,6 +392,52 @@ class SecurityTest(unittest.TestCase):
             self.assertNotEqual(refused.returncode, 0)
             self.assertIn("readable by others", refused.stderr)
 
+    @unittest.skipUnless(os.geteuid() == 0, "needs root: the token root asks for in a service's "
+                         "state directory")
+    def test_root_leaves_a_services_state_directory_the_services(self):
+        service = 65534  # nobody: the service's user, owner of its state directory
+        with tempfile.TemporaryDirectory() as work:
+            os.chmod(work, 0o755)
+            state = os.path.join(work, "state")
+            os.mkdir(state, 0o700)
+            os.chown(state, service, service)
+            token = os.path.join(state, "token")
+
+            def ask_token():
+                return subprocess.run([AGENT, "--token", "--state-dir", state],
+                                      capture_output=True, text=True, timeout=DEADLINE)
+
+            # A token root left there before: handed over as it is read. A new one: made the
+            # service's. Either way the same token is shown again and the file stays private.
+            with open(token, "w", opener=lambda path, flags: os.open(path, flags, 0o600)) as f:
+                f.write("ab" * 32 + "\n")
+            for first in ("ab" * 32, None):
+                if first is None:
+                    os.remove(token)
+                shown = [ask_token() for _ in range(2)]
+                for run in shown:
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(shown[0].stdout, shown[1].stdout)
+                if first:
+                    self.assertEqual(shown[0].stdout.strip(), first)
+                info = os.stat(token)
+                self.assertEqual((info.st_uid, info.st_gid), (service, service))
+                self.assertEqual(stat.S_IMODE(info.st_mode), 0o600)
+            # The agent itself, as root there, would make a journal the service cannot open.
+            refused = subprocess.run([AGENT, "--state-dir", state, "--port", "/dev/null",
+                                      "--http-port", "0"],
+                                     capture_output=True, text=True, timeout=DEADLINE)
+            self.assertEqual(refused.returncode, 1)
+            self.assertIn("belongs to the user nobody", refused.stderr)
+            self.assertEqual(sorted(os.listdir(state)), ["token"])
+
+    def test_version_names_the_agent_and_the_library(self):
+        result = subprocess.run([AGENT, "--version"], capture_output=True, text=True,
+                                timeout=DEADLINE)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"^paragond \d+\.\d+\.\d+\n")
+        self.assertRegex(result.stdout, r"library \d+\.\d+\.\d+ \(loaded from .*libparagon")
+
     def test_a_stop_asked_as_soon_as_it_listens_ends_it(self):
         # The stop may come before the HTTP loop has begun (a service manager, a test): it must
         # not be lost. Several starts, as the moment is a narrow one.

@@ -23,6 +23,7 @@ from paragon import Line, Printer
 assert "site-packages" in paragon.__file__, paragon.__file__
 assert metadata.version("paragon") == paragon.__version__
 assert metadata.metadata("paragon")["License"] == "MIT"
+assert "MIT License" in metadata.distribution("paragon").read_text("licenses/LICENSE")
 with Printer(sys.argv[1]) as printer:
     result = printer.receipt([Line("Pierogi ruskie", 2, Decimal("9.50"), "A")],
                              cash=Decimal("20"))
@@ -42,6 +43,7 @@ def test_pip_install_into_a_fresh_venv(vprinter) -> None:
         # A copy, whose files are compared before and after.
         source = Path(work, "python")
         shutil.copytree(SOURCE / "python", source, ignore=shutil.ignore_patterns("__pycache__"))
+        shutil.copy(SOURCE / "LICENSE", work)  # the project's, at the top of the tree
         before = files(source)
         venv = Path(work, "venv")
         subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True, timeout=300)

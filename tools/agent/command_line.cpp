@@ -9,6 +9,7 @@
 #include "security.h"
 #include "service.h"
 #include "system.h"
+#include "version.h"
 
 namespace paragon::agent {
 
@@ -27,6 +28,14 @@ int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken, 
     if (showToken) {
       std::printf("%s\n", o.server.token.c_str());
       return 0;
+    }
+    // Root's journal there would be one the service could not open.
+    if (const std::string owner = tools::sys::OtherOwnerWhenRoot(o.stateDir); !owner.empty()) {
+      std::fprintf(stderr,
+                   "paragond: %s belongs to the user %s: run the agent as that user (its "
+                   "service, or runuser -u %s -- paragond ...), not as root\n",
+                   o.stateDir.c_str(), owner.c_str(), owner.c_str());
+      return 1;
     }
     if (o.line.port.empty()) {
       std::fprintf(stderr, "paragond: --port is required\n%s", app.help().c_str());
@@ -50,6 +59,7 @@ int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken, 
 
 int RunCommandLine(int argc, char** argv) {
   CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
+  app.set_version_flag("--version", tools::VersionText("paragond"));
   AgentOptions o;
   bool showToken = false;
   std::string config;

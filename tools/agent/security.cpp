@@ -53,7 +53,11 @@ std::string LoadOrCreateToken(const std::string& dir) {
   const std::string path = dir + "/token";
   const std::string token = NewToken();
   try {
-    if (!tools::sys::CreatePrivateFile(path, token + "\n")) return ReadToken(path);
+    const bool made = tools::sys::CreatePrivateFile(path, token + "\n");
+    // Root asking for the token of a service's state directory: the token is the service's, to
+    // read at its start (also one that root made here before).
+    tools::sys::GiveToOwnerOf(dir, path);
+    if (!made) return ReadToken(path);
   } catch (const tools::sys::SystemError& e) {
     throw SetupError(e.what());
   }

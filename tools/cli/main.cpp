@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   paragon::tools::sys::Utf8CommandLine args(argc, argv);
   CLI::App app{"paragon: drive a fiscal receipt printer on a serial line", "paragon"};
   app.require_subcommand(1);
-  app.set_version_flag("--version", VersionText());
+  app.set_version_flag("--version", paragon::tools::VersionText("paragon"));
   app.footer(
       "Exit status: 0 done, 1 another failure, 2 a malformed command line, 3 the port cannot be "
       "opened, 4 the printer does not answer, 5 the printer refused or is not ready, 6 the "

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <iconv.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "system.h"
 
@@ -184,6 +186,34 @@ void ReplacePrivateFile(const std::string& path, std::string_view content) {
   if (!written) throw SystemError(path + ": cannot write it");
 }
 
+namespace {
+
+// The owner of the directory `path` lies in; -1 when it cannot be read.
+uid_t OwnerOfDirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st {};
+  return stat(dir.c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
+}
+
+}  // namespace
+
+std::string OtherOwnerWhenRoot(const std::string& dir) {
+  struct stat st {};
+  if (geteuid() != 0 || stat(dir.c_str(), &st) != 0 || st.st_uid == 0) return {};
+  std::vector<char> buffer(4096);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  getpwuid_r(st.st_uid, &entry, buffer.data(), buffer.size(), &found);
+  return found ? std::string(found->pw_name) : "uid " + std::to_string(st.st_uid);
+}
+
+void GiveToOwnerOf(const std::string& dir, const std::string& path) {
+  struct stat st {};
+  if (geteuid() != 0 || stat(dir.c_str(), &st) != 0 || st.st_uid == 0) return;
+  if (lchown(path.c_str(), st.st_uid, st.st_gid) != 0) throw SystemError(Why(path));
+}
+
 std::string ReadPrivateFile(const std::string& path, size_t limit) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throw SystemError(Why(path));
@@ -193,8 +223,9 @@ std::string ReadPrivateFile(const std::string& path, size_t limit) {
   const ssize_t n = read(fd, text.data(), text.size());
   close(fd);
   if (!stated || n < 0) throw SystemError(Why(path));
-  if ((st.st_mode & 077) != 0 || st.st_uid != getuid()) {
-    throw NotPrivate(path + ": readable by others");
+  if ((st.st_mode & 077) != 0) throw NotPrivate(path + ": readable by others");
+  if (st.st_uid != getuid() && !(getuid() == 0 && st.st_uid == OwnerOfDirectoryOf(path))) {
+    throw NotPrivate(path + ": another user's file");
   }
   text.resize(size_t(n));
   return text;

@@ -90,8 +90,20 @@ class NotPrivate : public SystemError {
   using SystemError::SystemError;
 };
 // The first `limit` bytes of a file the user alone may read; throws NotPrivate when it is
-// another user's or others may read it, SystemError when it cannot be read.
+// another user's or others may read it, SystemError when it cannot be read. Root may also read
+// one that is the user's who owns the directory it lies in (see OtherOwnerWhenRoot).
 std::string ReadPrivateFile(const std::string& path, size_t limit);
+
+// A state directory made for a service's user (/var/lib/paragond, the paragond user's) and used
+// by root, an administrator asking for the service's token: what root makes there must stay the
+// service's to read. On Windows, where the service's files are SYSTEM's and Administrators', both
+// do nothing.
+// The name of the user who owns `dir` when this process runs as root and that user is another;
+// empty otherwise.
+std::string OtherOwnerWhenRoot(const std::string& dir);
+// Gives `path` (not followed if a link) to the owner and group of `dir`, when this process runs
+// as root and `dir` is another user's.
+void GiveToOwnerOf(const std::string& dir, const std::string& path);
 
 // A path given in UTF-8 as the file streams take it (on Windows a plain std::string would be
 // read in the ANSI code page, where most Polish letters are lost; on POSIX it is the same bytes).

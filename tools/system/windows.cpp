@@ -442,6 +442,12 @@ void ReplacePrivateFile(const std::string& path, std::string_view content) {
   if (!WriteNew(path, content, false)) throw SystemError(path + ": cannot replace it");
 }
 
+// The service's files are SYSTEM's and Administrators' (the state directory's access list):
+// nothing to hand over.
+std::string OtherOwnerWhenRoot(const std::string&) { return {}; }
+
+void GiveToOwnerOf(const std::string&, const std::string&) {}
+
 std::string ReadPrivateFile(const std::string& path, size_t limit) {
   // The access list is read from the file opened, not looked up again by its name.
   Handle file(CreateFileW(Widen(path).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ,
