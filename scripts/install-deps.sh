@@ -15,7 +15,8 @@
 #   install-deps.sh --linux    the Linux library, its tools and their tests (ctest --preset
 #                              linux; the page test is skipped without a browser)
 #   install-deps.sh --demo     what scripts/demo.sh builds: the library and the tools
-#   install-deps.sh --package  the Debian package's build (cpack) and scripts/check-package.sh
+#   install-deps.sh --package  the Debian packages' build (dpkg-buildpackage) and
+#                              scripts/check-package.sh
 set -euo pipefail
 
 # The library and the tools (the agent's HTTP, journal, JSON and MQTT, the tool's options, the
@@ -29,10 +30,13 @@ demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libc
 linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-pytest mypy
        python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients
        openssl iproute2)
-package=("${demo[@]}" help2man dpkg-dev debootstrap)
-everything=("${linux[@]}" chromium clang libclang-rt-14-dev valgrind libbenchmark-dev
-            googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 wine32:i386 dpkg-dev
-            tcl)
+# The Debian packages' build (debhelper, pybuild for the Python package), lintian, the fresh root
+# (debootstrap) and its boot with systemd (systemd-nspawn).
+package=("${demo[@]}" help2man dpkg-dev debhelper dh-python pybuild-plugin-pyproject python3-all
+         lintian debootstrap systemd-container)
+everything=("${linux[@]}" "${package[@]}" chromium clang libclang-rt-14-dev valgrind
+            libbenchmark-dev googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+            wine32:i386 tcl)
 # Where the Windows build finds those sources (its PARAGON_WINDOWS_SOURCES): unpacked by
 # `apt-get source`, outside any build tree, so that every build on the machine shares them.
 sources=/usr/local/src/paragon-windows

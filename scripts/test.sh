@@ -3,8 +3,8 @@
 # undefined-behaviour sanitizers built by clang (alignment checked; the GCC build of the same,
 # preset sanitize, runs the same checks and would cost CI a quarter of its time again), the 64-bit and
 # the 32-bit Windows DLLs with their tests under Wine, a short run of each fuzz target, the Linux
-# test programs once more under valgrind, and last a plain Release build without our presets,
-# as a packager makes it.
+# test programs once more under valgrind, and last the Debian packages, built as a packager makes
+# them (a plain Release build without our presets) and tried on a fresh Debian root.
 # On a machine that cannot run 32-bit programs the 32-bit DLL's Wine tests are reported as
 # skipped, with the reason; its export table, record sizes and declarations are still checked.
 # PARAGON_NO_32BIT=1 makes any machine take that path.
@@ -43,12 +43,12 @@ echo "=== valgrind ==="
 scripts/valgrind.sh
 stage_done valgrind
 
-echo "=== plain Release build ==="
-# The library and the programs, as a packager builds them; the tests were built and run above.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPARAGON_WERROR=ON \
-      -DPARAGON_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release
-stage_done "plain Release build"
+# The packager's plain Release build is the Debian packages' (dpkg-buildpackage: Debian's flags,
+# no presets, warnings as errors here), tried on a fresh Debian root (scripts/check-package.sh).
+echo "=== Debian packages ==="
+ctest --preset package --output-junit "$PWD/$results/package.xml"
+skipped | grep "^package: " | sed 's/^/skipped in /' || true
+stage_done "Debian packages"
 
 echo "=== done ==="
 printf '%s\n' "${timings[@]}"

@@ -22,7 +22,7 @@ echo "installed files:"
 expected=(include/paragon/paragon.h include/paragon/pos.h "$libdir/cmake/paragon/paragonConfig.cmake"
           "$libdir/pkgconfig/paragon.pc" "$libdir/pkgconfig/paragon-pos.pc" bin/paragon bin/paragond bin/paragon-vprinter
           bin/paragon-logview lib/systemd/system/paragond.service
-          "lib/systemd/system/paragond@.service")
+          "lib/systemd/system/paragond@.service" lib/systemd/system/paragond.target)
 if [ "$man_pages" = ON ]; then
   for program in paragon paragond paragon-vprinter paragon-logview; do
     expected+=("share/man/man1/$program.1")

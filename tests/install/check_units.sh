@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The agent's systemd units, as installed for /usr, pass `systemd-analyze verify` without a
-# word of complaint: the service and an instance of the per-printer template. verify checks
+# word of complaint: the service, an instance of the per-printer template and the target. verify checks
 # that the program exists, so the units checked here start the staged one.
 #   check_units.sh BUILD_DIR
 set -euo pipefail
@@ -18,8 +18,9 @@ sed "s|^ExecStart=/usr/bin/|ExecStart=$stage/usr/bin/|" "$units/paragond.service
   >"$work/units/paragond.service"
 sed "s|^ExecStart=/usr/bin/|ExecStart=$stage/usr/bin/|" "$units/paragond@.service" \
   >"$work/units/paragond@till1.service"
+cp "$units/paragond.target" "$work/units/"
 status=0
-for unit in paragond.service paragond@till1.service; do
+for unit in paragond.service paragond@till1.service paragond.target; do
   # Warnings (an unknown key, a misspelt section) leave the status 0: any output fails too. The
   # man pages are checked where they are installed, not on this machine.
   out=$(systemd-analyze verify --man=no "$work/units/$unit" 2>&1) || status=1

@@ -44,7 +44,9 @@ int ShowError(const char* caption, const char* text) {
                Cp1250ToUtf8(text).c_str());
   std::fflush(stderr);
   char line[64];
-  (void)std::fgets(line, sizeof line, stdin);
+  // Any line is the OK, and so is the end of the input. (A (void) cast does not silence the
+  // unused result that Debian's fortified headers declare.)
+  [[maybe_unused]] const char* answer = std::fgets(line, sizeof line, stdin);
   return kAnswerOk;
 }
 
