@@ -15,7 +15,9 @@
 #      and nothing of the packages left behind.
 # The root is booted with systemd (systemd-nspawn) where the machine can, so that the units run
 # as on a till; else it is a plain chroot.
-#   scripts/check-package.sh        (as root; CTest `debian_package`, `ctest --preset package`)
+#   scripts/check-package.sh [DIR]  (as root; CTest `debian_package`, `ctest --preset package`)
+# DIR keeps the packages: when it holds them already they are not built again (trying a change
+# to this script), else they are built and copied there.
 # Skipped, with the reason, where it cannot run: not root, no dpkg-buildpackage, no debootstrap
 # (nor a base root below), the build dependencies missing (scripts/install-deps.sh --package).
 # The base root is debootstrap's minimal bookworm, made once and kept outside the tree in
@@ -24,9 +26,12 @@
 # PARAGON_WERROR (default ON, as in our presets) is passed to the build; PARAGON_PACKAGE_CHROOT=1
 # takes the chroot even where the root could be booted.
 set -euo pipefail
+# Debian's own programs, as in a packager's clean build: not an interpreter a user put first.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
 started=$SECONDS
+kept=${1:+$(realpath -m "$1")}
 
 skip() { echo "skipped: $*"; exit 0; }
 [ "$(id -u)" -eq 0 ] || skip "needs root (a root file system with mounts, apt and dpkg in it)"
@@ -60,13 +65,24 @@ cleanup() {
 trap cleanup EXIT
 step() { echo; echo "=== $* ($((SECONDS - started)) s) ==="; }
 
-step "dpkg-buildpackage -us -uc -b"
-build=$work/paragon-$version
-mkdir "$build"
-tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$build" -xf -
-(cd "$build" && PARAGON_WERROR=${PARAGON_WERROR:-ON} dpkg-buildpackage -us -uc -b -jauto) \
-  >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; echo "FAIL: the build"; exit 1; }
-changes=$work/paragon_${version}_$(dpkg --print-architecture).changes
+changes_name=paragon_${version}_$(dpkg --print-architecture).changes
+if [ -n "$kept" ] && [ -f "$kept/$changes_name" ]; then
+  step "the packages built before, in $kept"
+  cp "$kept"/*.deb "$kept/$changes_name" "$kept"/*.buildinfo "$work/"
+else
+  step "dpkg-buildpackage -us -uc -b"
+  build=$work/paragon-$version
+  mkdir "$build"
+  tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$build" -xf -
+  (cd "$build" && PARAGON_WERROR=${PARAGON_WERROR:-ON} dpkg-buildpackage -us -uc -b -jauto) \
+    >"$work/build.log" 2>&1 || { tail -n 60 "$work/build.log"; echo "FAIL: the build"; exit 1; }
+  echo "built in $((SECONDS - started)) s"
+  if [ -n "$kept" ]; then
+    mkdir -p "$kept"
+    cp "$work"/*.deb "$work/$changes_name" "$work"/*.buildinfo "$kept/"
+  fi
+fi
+changes=$work/$changes_name
 (cd "$work" && ls -1 ./*.deb)
 
 step "lintian --pedantic"
@@ -162,7 +178,7 @@ cd /debs
 find / -xdev -xtype l 2>/dev/null | sort >/tmp/dangling.before
 
 step "the driver library and its development files, nothing else of ours"
-install ./libparagon0_*.deb ./libparagon-dev_*.deb cmake gcc make pkgconf
+install ./libparagon0_*.deb ./libparagon-dev_*.deb cmake gcc libc6-dev make pkgconf
 for other in paragond libmosquitto1 libsqlite3-0 libparagon-pos0; do
   ! installed "$other" || fail "installing the library brought $other"
 done
@@ -240,6 +256,7 @@ echo "man paragond: $(zcat /usr/share/man/man1/paragond.1.gz | sed -n 's/^\.SH /
 for section in FILES ENVIRONMENT '"SYSTEMD UNITS"' '"SERIAL PORTS"'; do
   zcat /usr/share/man/man1/paragond.1.gz | grep -q "^\.SH $section" || fail "man paragond: no $section"
 done
+systemd-analyze security --offline=true --no-pager paragond.service | tail -n1
 token=$(paragond --state-dir /var/lib/paragond --token)
 [ "$(stat -c '%U %a' /var/lib/paragond/token)" = "paragond 600" ] ||
   fail "the token root asked for: $(stat -c '%U %a' /var/lib/paragond/token)"
