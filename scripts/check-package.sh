@@ -54,11 +54,16 @@ work=$(mktemp -d /var/tmp/paragon-package.XXXXXX)
 root=$work/root
 mounted=()
 container=""
+# The container halts at a first SIGTERM; one still booting may not yet: a second ends it.
+stop_container() {
+  kill "$container" 2>/dev/null || true
+  for _ in $(seq 100); do kill -0 "$container" 2>/dev/null || break; sleep 0.1; done
+  kill "$container" 2>/dev/null || true
+  wait "$container" 2>/dev/null || true
+  container=""
+}
 cleanup() {
-  if [ -n "$container" ]; then
-    kill "$container" 2>/dev/null || true
-    wait "$container" 2>/dev/null || true
-  fi
+  [ -z "$container" ] || stop_container
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
   rm -rf --one-file-system "$work"
 }
@@ -145,22 +150,21 @@ if [ "${PARAGON_PACKAGE_CHROOT:-0}" != 1 ] && command -v systemd-nspawn >/dev/nu
     --directory="$root" --bind="$own/cache/archives:/var/cache/apt/archives" \
     --bind="$own/cache/lists:/var/lib/apt/lists" >"$work/container.log" 2>&1 &
   container=$!
-  leader=""
-  for _ in $(seq 300); do
-    leader=$(ps -o pid= --ppid "$container" | head -n1 | tr -d ' ')
-    if [ -n "$leader" ] && state=$(nsenter --target "$leader" --all \
-         systemctl is-system-running 2>/dev/null); then
-      case $state in running | degraded) break ;; esac
-    fi
+  leader="" state=""
+  for _ in $(seq 1200); do  # two minutes; a boot takes seconds
+    leader=$(ps -o pid= --ppid "$container" | head -n1 | tr -d ' ' || true)
+    [ -z "$leader" ] ||
+      state=$(nsenter --target "$leader" --all systemctl is-system-running 2>/dev/null || true)
+    case $state in running | degraded) break ;; esac
     kill -0 "$container" 2>/dev/null || break
     sleep 0.1
   done
-  if [ -z "$leader" ] || ! nsenter --target "$leader" --all systemctl is-system-running \
-       >/dev/null 2>&1; then
-    echo "the root did not boot with systemd: a chroot it is"; cat "$work/container.log"
-    kill "$container" 2>/dev/null || true; wait "$container" 2>/dev/null || true
-    container=""
-  fi
+  case $state in
+    running | degraded) ;;
+    *) echo "the root did not boot with systemd (${state:-no systemd}): a chroot it is"
+       cat "$work/container.log"
+       stop_container ;;
+  esac
 fi
 for d in dev dev/pts proc sys; do
   [ -n "$container" ] || bind "/$d" "$root/$d"
@@ -276,9 +280,16 @@ listening() {
   for _ in $(seq 300); do http "$1" GET /health >/dev/null 2>&1 && return 0; sleep 0.1; done
   fail "nothing listens on $1"
 }
-# The agents' programs: PID and the file each runs.
+# The agents' programs: PID and the file each runs. The paragond user's processes are the agents
+# (in a chroot the host's show too; the agent starts itself again as /proc/self/exe, so its
+# name is no help).
 programs() {
-  for pid in $(pgrep -x paragond); do echo "$pid $(readlink /proc/$pid/exe)"; done | sort
+  for pid in $(pgrep -u paragond); do echo "$pid $(readlink /proc/$pid/exe)"; done | sort
+}
+stop_by_hand() {
+  local pids; pids=$(programs | cut -d' ' -f1)
+  [ -z "$pids" ] || kill $pids
+  while [ -n "$(programs)" ]; do sleep 0.1; done
 }
 start_by_hand() {
   runuser -u paragond -- paragond --state-dir /var/lib/paragond --port /dev/ttyS0 \
@@ -325,7 +336,7 @@ else
   echo "postinst's decision (dh_installsystemd, for paragond.target):"
   grep -E 'run/systemd/system|_dh_action=|deb-systemd-invoke' /var/lib/dpkg/info/paragond.postinst
   echo "/run/systemd/system is absent: nothing was restarted. The agents, started again:"
-  pkill -x paragond; while pgrep -x paragond >/dev/null; do sleep 0.1; done
+  stop_by_hand
   start_by_hand
   programs
 fi
@@ -342,10 +353,9 @@ if [ $systemd = yes ]; then
 else
   echo "no systemd here: the prerm stops paragond.target only where it runs:"
   grep -E 'run/systemd/system|deb-systemd-invoke' /var/lib/dpkg/info/paragond.prerm
-  pkill -x paragond || true
+  stop_by_hand
 fi
-sleep 0.2
-! pgrep -x paragond >/dev/null || fail "an agent still runs"
+[ -z "$(programs)" ] || fail "an agent still runs"
 [ -f /var/lib/paragond/token ] && [ -f /etc/paragond/paragond.conf ] ||
   fail "removal took the state or the configuration"
 echo "the state and the configuration stay"
