@@ -7,10 +7,12 @@
 #      find_package and pkg-config, first of the driver, then of the receipt engine; and a
 #      library-only build of the sources with nothing but CMake and a compiler;
 #   2. the tools and the virtual printer: a receipt by the tool and one by the Python package;
-#   3. the agent: its user, state directory, units, conffile, man page and token, running;
+#   3. the agent: its user, state directory, units, conffile, man page and token; two agents
+#      running (the service and an instance of the template), linked to a broker over TLS and
+#      over TCP;
 #   4. an upgrade in place (the same packages with a higher version): the token and a queued job
-#      kept, and the agent's new program the one running; where the root runs no systemd, what
-#      the maintainer script decided instead;
+#      kept, the agents' new program the one running, linked again; where the root runs no
+#      systemd, what the maintainer script decided instead;
 #   5. removal (the agent stopped, its state kept), purge (its state gone, no link left dangling)
 #      and nothing of the packages left behind.
 # The root is booted with systemd (systemd-nspawn) where the machine can, so that the units run
@@ -64,6 +66,12 @@ stop_container() {
 }
 cleanup() {
   [ -z "$container" ] || stop_container
+  # What the checks started in the chroot and left running after a failure (the printer, the
+  # broker, agents): every process whose root it is.
+  local proc
+  for proc in /proc/[0-9]*; do
+    [ "$(readlink "$proc/root" 2>/dev/null)" != "$root" ] || kill "${proc#/proc/}" 2>/dev/null || true
+  done
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
   rm -rf --one-file-system "$work"
 }
@@ -130,10 +138,19 @@ for deb in "$work"/*.deb; do
   rm -rf "$unpacked"
 done
 
+# The broker's certificate for the agents' TLS link (the CA they are given), and its ports.
+mkdir "$root/broker"
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 \
+  -addext subjectAltName=IP:127.0.0.1 -keyout "$root/broker/server.key" \
+  -out "$root/broker/server.crt" 2>/dev/null
+# The root shares the host's network: the agents' HTTP ports too are drawn, not their defaults.
+ports=($(shuf -i 20000-60000 -n 4))
+
 # Commands in the root: in the booted container where there is one, else chrooted.
 in_root() {
   local env=(env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
-             DEBIAN_FRONTEND=noninteractive)
+             DEBIAN_FRONTEND=noninteractive BROKER_TCP=${ports[0]} BROKER_TLS=${ports[1]}
+             HTTP_A=${ports[2]} HTTP_B=${ports[3]})
   if [ -n "$container" ]; then
     nsenter --target "$leader" --all "${env[@]}" /bin/bash -euo pipefail -c "$1"
   else
@@ -176,7 +193,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 install() { apt-get install -y -qq --no-install-recommends "$@" >/tmp/apt.log 2>&1 ||
               { cat /tmp/apt.log; exit 1; }; }
 installed() { dpkg-query -W -f='${db:Status-Abbrev}' "$1" 2>/dev/null | grep -q '^ii'; }
-step() { echo; echo "--- $*"; }
+step() { echo; echo "--- $* ($SECONDS s)"; }
 cd /debs
 # Links that dangle in the fresh root already: the purge must leave no other.
 find / -xdev -xtype l 2>/dev/null | sort >/tmp/dangling.before
@@ -235,7 +252,7 @@ in_root "$(cat <<'EOF'
 fail() { echo "FAIL: $*"; exit 1; }
 install() { apt-get install -y -qq --no-install-recommends "$@" >/tmp/apt.log 2>&1 ||
               { cat /tmp/apt.log; exit 1; }; }
-step() { echo; echo "--- $*"; }
+step() { echo; echo "--- $* ($SECONDS s)"; }
 systemd=no
 [ -d /run/systemd/system ] && systemd=yes
 cd /debs
@@ -292,43 +309,83 @@ stop_by_hand() {
   while [ -n "$(programs)" ]; do sleep 0.1; done
 }
 start_by_hand() {
-  runuser -u paragond -- paragond --state-dir /var/lib/paragond --port /dev/ttyS0 \
-    >/tmp/agent.log 2>&1 &
-  runuser -u paragond -- paragond --state-dir /var/lib/paragond --name till2 \
-    --port /dev/ttyS7 --http-port 8182 >/tmp/agent2.log 2>&1 &
-  listening 8181; listening 8182
+  (. /etc/paragond/paragond.conf
+   runuser -u paragond -- paragond --state-dir /var/lib/paragond $PARAGOND_OPTIONS \
+     >>/tmp/agents.log 2>&1 &
+   . /etc/paragond/till2.conf
+   runuser -u paragond -- paragond --state-dir /var/lib/paragond --name till2 $PARAGOND_OPTIONS \
+     >>/tmp/agents.log 2>&1 &)
+  listening $HTTP_A; listening $HTTP_B
+}
+# Both agents' links to the broker made, over TLS and over TCP: where the units run them, under
+# their sandbox.
+linked() {
+  local log
+  for _ in $(seq 300); do
+    if [ $systemd = yes ]; then
+      log=$(journalctl --no-pager -q -u paragond -u paragond@till2 --since "$1")
+    else
+      log=$(cat /tmp/agents.log)
+    fi
+    [ "$(grep -c 'connected to the broker' <<<"$log")" -ge 2 ] && break
+    sleep 0.1
+  done
+  [ "$(grep -c 'connected to the broker' <<<"$log")" -ge 2 ] || { echo "$log"; fail "no broker link"; }
+  echo "both agents are linked to the broker, over TLS and over TCP"
 }
 
-# Two agents, paragond.service and paragond@till2, on ports no printer is at: a job waits.
-sed 's|^PARAGOND_OPTIONS=.*|PARAGOND_OPTIONS="--port /dev/ttyS7 --http-port 8182"|' \
-  /etc/paragond/paragond.conf >/etc/paragond/till2.conf
+# A broker for the agents' link, over TCP and over TLS (its certificate, made on the host, its
+# own CA), on loopback ports of its own; its package's service is not started.
+printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d; chmod +x /usr/sbin/policy-rc.d
+install mosquitto
+rm /usr/sbin/policy-rc.d
+cp /broker/server.crt /etc/paragond/broker-ca.pem
+printf 'pid_file /broker/pid\nlistener %s 127.0.0.1\nallow_anonymous true\nlistener %s 127.0.0.1\ncertfile %s\nkeyfile %s\n' \
+  "$BROKER_TCP" "$BROKER_TLS" /broker/server.crt /broker/server.key >/broker/mosquitto.conf
+chown -R mosquitto /broker
+mosquitto -c /broker/mosquitto.conf -d
+broker="--mqtt-host 127.0.0.1 --mqtt-site check"
+
+# Two agents, paragond.service and paragond@till2, on ports no printer is at (a job waits), the
+# first linked to the broker over TLS, the second over TCP.
+sed -i "s|^PARAGOND_OPTIONS=.*|PARAGOND_OPTIONS=\"--port /dev/ttyS0 --http-port $HTTP_A $broker \
+--mqtt-port $BROKER_TLS --mqtt-cafile /etc/paragond/broker-ca.pem\"|" /etc/paragond/paragond.conf
+sed "s|^PARAGOND_OPTIONS=.*|PARAGOND_OPTIONS=\"--port /dev/ttyS7 --http-port $HTTP_B $broker \
+--mqtt-port $BROKER_TCP\"|" /etc/paragond/paragond.conf >/etc/paragond/till2.conf
 systemctl enable paragond.service paragond@till2.service 2>&1
+since=$(date '+%Y-%m-%d %H:%M:%S')
 if [ $systemd = yes ]; then
   systemctl start paragond.target
-  listening 8181; listening 8182
+  listening $HTTP_A; listening $HTTP_B
 else
   start_by_hand
 fi
+linked "$since"
 receipt=$(cat /src/examples/receipt.json)
-http 8181 POST /receipts "{\"client_id\": \"check-1\", \"receipt\": $receipt}" | head -n1
-http 8181 GET /jobs/1 | grep -q '"client_id":"check-1"' || fail "job 1 is not the receipt"
+posted=$(http $HTTP_A POST /receipts "{\"client_id\": \"check-1\", \"receipt\": $receipt}")
+echo "${posted%%$'\n'*}"
+job=$(http $HTTP_A GET /jobs/1)
+grep -q '"client_id":"check-1"' <<<"$job" || { echo "$job"; fail "job 1 is not the receipt"; }
 before=$(programs)
 echo "running:"; echo "$before"
 [ "$(echo "$before" | wc -l)" = 2 ] || fail "two agents should run"
 ! echo "$before" | grep -q deleted || fail "not the installed program"
 
 step "an upgrade in place to $(dpkg-deb -f newer/paragond_*.deb Version)"
+sleep 1; since=$(date '+%Y-%m-%d %H:%M:%S'); : >/tmp/agents.log
 install ./newer/*.deb
+grep -q broker-ca.pem /etc/paragond/paragond.conf || fail "the upgrade took the configuration"
 [ "$(paragond --state-dir /var/lib/paragond --token)" = "$token" ] || fail "the token changed"
 after=$(programs)
 echo "running:"; echo "$after"
 if [ $systemd = yes ]; then
-  listening 8181; listening 8182
+  listening $HTTP_A; listening $HTTP_B
   [ "$(echo "$after" | wc -l)" = 2 ] || fail "two agents should run"
   ! echo "$after" | grep -q deleted || fail "an agent runs the old program"
   [ -z "$(comm -12 <(echo "$before" | cut -d' ' -f1) <(echo "$after" | cut -d' ' -f1))" ] ||
     fail "an agent was not restarted"
   echo "both agents were restarted and run the new program"
+  linked "$since"
 else
   [ "$after" = "$(echo "$before" | sed 's/$/ (deleted)/')" ] ||
     fail "without systemd the agents should have been left as they were"
@@ -339,11 +396,14 @@ else
   stop_by_hand
   start_by_hand
   programs
+  linked "$since"
 fi
-http 8181 GET /jobs/1 | grep -q '"client_id":"check-1"' || fail "the queued job was lost"
+job=$(http $HTTP_A GET /jobs/1)
+grep -q '"client_id":"check-1"' <<<"$job" || { echo "$job"; fail "the queued job was lost"; }
 echo "the token and the queued job are kept"
 
 step "removal"
+prerm=$(grep -E 'run/systemd/system|deb-systemd-invoke' /var/lib/dpkg/info/paragond.prerm)
 apt-get remove -y -qq paragond >/tmp/apt.log 2>&1 || { cat /tmp/apt.log; exit 1; }
 if [ $systemd = yes ]; then
   for unit in paragond paragond@till2; do
@@ -352,7 +412,7 @@ if [ $systemd = yes ]; then
   echo "the agents were stopped"
 else
   echo "no systemd here: the prerm stops paragond.target only where it runs:"
-  grep -E 'run/systemd/system|deb-systemd-invoke' /var/lib/dpkg/info/paragond.prerm
+  echo "$prerm"
   stop_by_hand
 fi
 [ -z "$(programs)" ] || fail "an agent still runs"
@@ -379,7 +439,8 @@ dangling=$(find / -xdev -xtype l 2>/dev/null | sort | comm -13 /tmp/dangling.bef
 left=$(find / -xdev \( -path /src -o -path /debs -o -path /tmp -o -path /etc/paragond \) -prune \
          -o -iname '*paragon*' -print)
 [ -z "$left" ] || fail "left behind: $left"
-echo "nothing of ours is left but the administrator's file, and no link dangles"
+echo "nothing of ours is left but the administrator's files, and no link dangles"
+kill "$(cat /broker/pid)"
 EOF
 )"
 echo

@@ -31,9 +31,9 @@ linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-
        python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients
        openssl iproute2)
 # The Debian packages' build (debhelper, pybuild for the Python package), lintian, the fresh root
-# (debootstrap) and its boot with systemd (systemd-nspawn).
+# (debootstrap), its boot with systemd (systemd-nspawn) and the certificate of its broker.
 package=("${demo[@]}" help2man dpkg-dev debhelper dh-python pybuild-plugin-pyproject python3-all
-         lintian debootstrap systemd-container)
+         lintian debootstrap systemd-container openssl)
 everything=("${linux[@]}" "${package[@]}" chromium clang libclang-rt-14-dev valgrind
             libbenchmark-dev googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
             wine32:i386 tcl)
