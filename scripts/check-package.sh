@@ -104,8 +104,10 @@ echo "lintian: nothing to say"
 
 step "a fresh root"
 if [ ! -f "$base" ]; then
-  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
-  [ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+  # The machine's own mirror, from whichever of apt's two formats it uses (a missing file is no
+  # failure: a debootstrapped machine has only the older one).
+  mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1 || true)
+  [ -n "$mirror" ] || mirror=$(awk '/^deb /{print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
   [ -n "$mirror" ] || mirror=http://deb.debian.org/debian
   rm -rf "$own/base"; mkdir -p "$own/base"
   echo "making the base root with debootstrap (once)"
