@@ -33,16 +33,17 @@
 #include <thread>
 #include <vector>
 
-#include "device.h"
-#include "events.h"
-#include "fast_replies.h"
-#include "journal.h"
-#include "print.h"
-#include "pty_server.h"
-#include "receipt.h"
-#include "server.h"
-#include "submissions.h"
-#include "worker.h"
+#include "agent/events.h"
+#include "agent/journal.h"
+#include "agent/server.h"
+#include "agent/submissions.h"
+#include "agent/worker.h"
+#include "receipt/fast_replies.h"
+#include "receipt/print.h"
+#include "receipt/receipt.h"
+#include "receipt/receipt_json.h"
+#include "vprinter/device.h"
+#include "vprinter/pty_server.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
 #include <thread>
 
 #include "allocation_count.h"
-#include "device.h"
 #include "exports/library.h"
 #include "paragon/paragon.h"
 #include "platform/forwarding_line.h"
 #include "platform/native.h"
 #include "platform/platform.h"
-#include "pty_server.h"
+#include "vprinter/device.h"
+#include "vprinter/pty_server.h"
 
 namespace {
 

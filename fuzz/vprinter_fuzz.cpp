@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
-#include "device.h"
-#include "frame.h"
-#include "second_device.h"
+#include "vprinter/command_set.h"
+#include "vprinter/device.h"
+#include "vprinter/frame.h"
+#include "vprinter/second_device.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // transaction, the record store, totals and status, the messages the device sends on its own,
 // and the NAK path when its answers arrive damaged. Each test starts from a device just switched
 // on (rates A 23.00, B 8.00, C 5.00, D 0.00, no operator).
-#include "second_device.h"
+#include "vprinter/second_device.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,8 +11,8 @@
 
 #include "platform/fake/wire.h"
 #include "scripted_dialog.h"
+#include "vprinter/wire_peer.h"
 #include "vprinter_link.h"
-#include "wire_peer.h"
 
 namespace paragon::e2e {
 namespace {

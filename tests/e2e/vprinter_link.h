@@ -13,14 +13,14 @@
 #include <thread>
 #include <utility>
 
-#include "device.h"
 #include "paragon/paragon.h"
 #include "platform/device_name.h"
 #include "platform/fake/wire.h"
 #include "platform/native.h"
-#include "pty_server.h"
 #include "scripted_dialog.h"
-#include "wire_peer.h"
+#include "vprinter/device.h"
+#include "vprinter/pty_server.h"
+#include "vprinter/wire_peer.h"
 
 namespace paragon::e2e {
 

@@ -1,15 +1,16 @@
 // The conversion of UTF-8 texts to the printer's characters, and the receipt's check that
 // measures them.
-#include "printer_text.h"
+#include "receipt/printer_text.h"
 
 #include <gtest/gtest.h>
 
-#include "check.h"
-#include "decimal.h"
-#include "engine_error.h"
 #include "polish_letters.h"
-#include "receipt.h"
-#include "status.h"
+#include "receipt/check.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/receipt.h"
+#include "receipt/receipt_json.h"
+#include "receipt/status.h"
 
 namespace paragon::tools {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
 #include "frame_bytes.h"
+#include "vprinter/device.h"
 
 namespace vprinter::testing {
 

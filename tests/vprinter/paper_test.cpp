@@ -1,6 +1,6 @@
 // The paper roll: documents as readable UTF-8 text, Polish letters decoded from Mazovia.
 #include "device_fixture.h"
-#include "mazovia.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The second family's device fed with hand-made frames: its status bytes, the answers to frames
 // it cannot read or does not know, NAK and resend, and the messages it is told to send.
-#include "second_device.h"
+#include "vprinter/second_device.h"
 
 #include <string>
 #include <vector>

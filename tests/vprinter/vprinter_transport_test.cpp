@@ -18,9 +18,9 @@
 #include "device_fixture.h"
 #include "exports/library.h"
 #include "paragon/paragon.h"
-#include "pty_server.h"
-#include "second_device.h"
-#include "wire_peer.h"
+#include "vprinter/pty_server.h"
+#include "vprinter/second_device.h"
+#include "vprinter/wire_peer.h"
 
 extern char** environ;
 

@@ -1,13 +1,13 @@
-#include "agent.h"
+#include "agent/agent.h"
 
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
-#include "journal.h"
-#include "pairing.h"
-#include "retention.h"
-#include "system.h"
+#include "agent/journal.h"
+#include "agent/pairing.h"
+#include "agent/retention.h"
+#include "system/system.h"
 
 namespace paragon::agent {
 

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "mqtt_options.h"
-#include "server.h"
-#include "worker.h"
+#include "agent/mqtt_options.h"
+#include "agent/server.h"
+#include "agent/worker.h"
 
 namespace paragon::agent {
 

@@ -1,15 +1,15 @@
-#include "command_line.h"
+#include "agent/command_line.h"
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "agent.h"
-#include "broker_command_line.h"
-#include "config.h"
-#include "security.h"
-#include "service.h"
-#include "system.h"
-#include "version.h"
+#include "agent/agent.h"
+#include "agent/config.h"
+#include "agent/security.h"
+#include "agent/service.h"
+#include "mqtt/broker_command_line.h"
+#include "receipt/version.h"
+#include "system/system.h"
 
 namespace paragon::agent {
 

@@ -1,4 +1,4 @@
-#include "config.h"
+#include "agent/config.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "security.h"
-#include "sockets.h"
-#include "system.h"
+#include "agent/security.h"
+#include "system/sockets.h"
+#include "system/system.h"
 
 namespace paragon::agent {
 

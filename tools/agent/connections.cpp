@@ -1,4 +1,4 @@
-#include "connections.h"
+#include "agent/connections.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sockets.h"
+#include "system/sockets.h"
 
 namespace paragon::agent {
 

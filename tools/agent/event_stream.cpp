@@ -1,4 +1,4 @@
-#include "event_stream.h"
+#include "agent/event_stream.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "connections.h"
-#include "sockets.h"
+#include "agent/connections.h"
+#include "system/sockets.h"
 
 namespace paragon::agent {
 

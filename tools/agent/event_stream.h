@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "events.h"
+#include "agent/events.h"
 
 namespace paragon::agent {
 

@@ -1,4 +1,4 @@
-#include "events.h"
+#include "agent/events.h"
 
 namespace paragon::agent {
 

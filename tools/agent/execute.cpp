@@ -1,9 +1,9 @@
-#include "execute.h"
+#include "agent/execute.h"
 
 #include <nlohmann/json.hpp>
 
-#include "engine_error.h"
-#include "job_json.h"
+#include "agent/job_json.h"
+#include "receipt/engine_error.h"
 
 namespace paragon::agent {
 

@@ -11,8 +11,8 @@
 #include <chrono>
 #include <string>
 
-#include "engine.h"
-#include "journal.h"
+#include "agent/journal.h"
+#include "receipt/engine.h"
 
 namespace paragon::agent {
 

@@ -1,7 +1,8 @@
-#include "job_json.h"
+#include "agent/job_json.h"
 
-#include "decimal.h"
-#include "receipt.h"
+#include "receipt/decimal.h"
+#include "receipt/receipt.h"
+#include "receipt/receipt_json.h"
 
 namespace paragon::agent {
 

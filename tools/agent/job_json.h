@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "journal.h"
+#include "agent/journal.h"
 
 namespace paragon::agent {
 

@@ -1,9 +1,9 @@
-#include "journal.h"
+#include "agent/journal.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "journal_queries.h"
+#include "agent/journal_queries.h"
 
 namespace paragon::agent {
 

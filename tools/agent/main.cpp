@@ -4,9 +4,9 @@
 //   paragond --token        the token every request must carry
 //
 // or several, one agent process each, from a configuration file (--config).
-#include "command_line.h"
-#include "fast_replies.h"
-#include "system.h"
+#include "agent/command_line.h"
+#include "receipt/fast_replies.h"
+#include "system/system.h"
 
 int main(int argc, char** argv) {
   paragon::tools::StartWithFastReplies(argv);

@@ -1,14 +1,14 @@
-#include "mqtt_link.h"
+#include "agent/mqtt_link.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "config.h"
-#include "job_json.h"
-#include "security.h"
-#include "status_json.h"
+#include "agent/config.h"
+#include "agent/job_json.h"
+#include "agent/security.h"
+#include "agent/status_json.h"
 
 namespace paragon::agent {
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <thread>
 
-#include "broker.h"
-#include "events.h"
-#include "mqtt_options.h"
-#include "submissions.h"
-#include "worker.h"
+#include "agent/events.h"
+#include "agent/mqtt_options.h"
+#include "agent/submissions.h"
+#include "agent/worker.h"
+#include "mqtt/broker.h"
 
 namespace paragon::agent {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "broker_options.h"
+#include "mqtt/broker_options.h"
 
 namespace paragon::agent {
 

@@ -1,5 +1,5 @@
-#include "mqtt_options.h"
-#include "security.h"
+#include "agent/mqtt_options.h"
+#include "agent/security.h"
 
 namespace paragon::agent {
 

@@ -1,4 +1,4 @@
-#include "page.h"
+#include "agent/page.h"
 
 namespace paragon::agent {
 

@@ -1,7 +1,7 @@
-#include "pairing.h"
+#include "agent/pairing.h"
 
-#include "security.h"
-#include "system.h"
+#include "agent/security.h"
+#include "system/system.h"
 
 namespace paragon::agent {
 

@@ -1,11 +1,11 @@
-#include "reopening_port.h"
+#include "agent/reopening_port.h"
 
 #include <paragon/paragon.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "outcome.h"
+#include "receipt/outcome.h"
 
 namespace paragon::agent {
 

@@ -1,4 +1,4 @@
-#include "retention.h"
+#include "agent/retention.h"
 
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "journal.h"
+#include "agent/journal.h"
 
 namespace paragon::agent {
 

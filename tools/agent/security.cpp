@@ -1,6 +1,6 @@
-#include "security.h"
+#include "agent/security.h"
 
-#include "system.h"
+#include "system/system.h"
 
 namespace paragon::agent {
 

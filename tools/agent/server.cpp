@@ -1,13 +1,13 @@
-#include "server.h"
+#include "agent/server.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 
-#include "job_json.h"
-#include "page.h"
-#include "security.h"
-#include "status_json.h"
+#include "agent/job_json.h"
+#include "agent/page.h"
+#include "agent/security.h"
+#include "agent/status_json.h"
 
 namespace paragon::agent {
 

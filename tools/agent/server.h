@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "connections.h"
-#include "event_stream.h"
-#include "events.h"
-#include "journal.h"
-#include "submissions.h"
-#include "worker.h"
+#include "agent/connections.h"
+#include "agent/event_stream.h"
+#include "agent/events.h"
+#include "agent/journal.h"
+#include "agent/submissions.h"
+#include "agent/worker.h"
 
 namespace paragon::agent {
 

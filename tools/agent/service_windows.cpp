@@ -1,7 +1,7 @@
-#include "service.h"
+#include "agent/service.h"
 
-#include "system.h"
-#include "windows_service.h"
+#include "agent/windows_service.h"
+#include "system/system.h"
 
 namespace paragon::agent {
 

@@ -1,4 +1,4 @@
-#include "status_json.h"
+#include "agent/status_json.h"
 
 namespace paragon::agent {
 

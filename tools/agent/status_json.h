@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "worker.h"
+#include "agent/status_reading.h"
 
 namespace paragon::agent {
 

@@ -1,13 +1,13 @@
-#include "submissions.h"
+#include "agent/submissions.h"
 
 #include <cstdint>
 
-#include "check.h"
-#include "decimal.h"
-#include "engine_error.h"
-#include "job.h"
-#include "job_json.h"
-#include "printer_text.h"
+#include "agent/job_json.h"
+#include "agent/printer_text_to_utf8.h"
+#include "receipt/check.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
 
 namespace paragon::agent {
 

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "events.h"
-#include "journal.h"
-#include "worker.h"
+#include "agent/events.h"
+#include "agent/journal.h"
+#include "agent/worker.h"
 
 namespace paragon::agent {
 

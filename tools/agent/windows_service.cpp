@@ -1,4 +1,4 @@
-#include "windows_service.h"
+#include "agent/windows_service.h"
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -12,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "windows_text.h"
+#include "system/windows_text.h"
 
 namespace paragon::agent {
 namespace {

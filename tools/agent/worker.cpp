@@ -1,4 +1,4 @@
-#include "worker.h"
+#include "agent/worker.h"
 
 #include <paragon/paragon.h>
 
@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "execute.h"
-#include "job_json.h"
-#include "outcome.h"
-#include "printer_text.h"
-#include "reopening_port.h"
-#include "status.h"
-#include "status_json.h"
+#include "agent/execute.h"
+#include "agent/job_json.h"
+#include "agent/printer_text_to_utf8.h"
+#include "agent/reopening_port.h"
+#include "agent/status_json.h"
+#include "receipt/outcome.h"
+#include "receipt/status.h"
 
 namespace paragon::agent {
 

@@ -12,11 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "events.h"
-#include "execute.h"
-#include "journal.h"
-#include "reopening_port.h"
-#include "status.h"
+#include "agent/events.h"
+#include "agent/execute.h"
+#include "agent/journal.h"
+#include "agent/reopening_port.h"
+#include "agent/status_reading.h"
+#include "receipt/status.h"
 
 namespace paragon::agent {
 
@@ -24,17 +25,6 @@ struct PrinterLine {
   std::string port;
   int baud = 9600;
   std::chrono::milliseconds statusInterval{1000};
-};
-
-// The last reading of the printer's state.
-struct StatusReading {
-  bool ok = false;                           // false: none yet, or the last one failed (see error)
-  tools::Health health = tools::Offline();   // of the last reading: offline when it failed
-  nlohmann::ordered_json printer;            // the decoded state of the last good reading
-  std::string error;                         // why the last reading failed
-  std::chrono::steady_clock::time_point at;  // when it was taken
-  std::string atUtc;
-  bool printing = false;  // a job is at the printer
 };
 
 // A check of the printer, between jobs: its status read and a few lines of paper fed. It

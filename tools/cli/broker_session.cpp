@@ -1,4 +1,4 @@
-#include "broker_session.h"
+#include "cli/broker_session.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
 namespace paragon::cli {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "broker.h"
+#include "mqtt/broker.h"
 
 namespace paragon::cli {
 

@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "session.h"
+#include "cli/session.h"
 
 namespace paragon::cli {
 

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <memory>
 
-#include "commands.h"
-#include "status.h"
-#include "text.h"
+#include "cli/commands.h"
+#include "receipt/status.h"
+#include "receipt/text.h"
 
 namespace paragon::cli {
 

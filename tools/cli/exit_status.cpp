@@ -1,7 +1,7 @@
-#include "exit_status.h"
+#include "cli/exit_status.h"
 
-#include "engine_error.h"
-#include "outcome.h"
+#include "receipt/engine_error.h"
+#include "receipt/outcome.h"
 
 namespace paragon::cli {
 

@@ -1,6 +1,6 @@
 // `fleet`: the printers whose agents publish to an MQTT broker, read from their retained
 // `status` and `online` topics, as a table or JSON; `fleet send` is in fleet_send.cpp.
-#include "fleet.h"
+#include "cli/fleet.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 #include <ctime>
 #include <memory>
 
-#include "broker_command_line.h"
-#include "commands.h"
-#include "exit_status.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "mqtt/broker_command_line.h"
 
 namespace paragon::cli::fleet {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "broker_session.h"
+#include "cli/broker_session.h"
 
 namespace paragon::cli::fleet {
 

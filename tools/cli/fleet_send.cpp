@@ -7,8 +7,8 @@
 #include <iostream>
 #include <iterator>
 
-#include "exit_status.h"
-#include "fleet.h"
+#include "cli/exit_status.h"
+#include "cli/fleet.h"
 
 namespace paragon::cli::fleet {
 

@@ -7,11 +7,11 @@
 // reason on standard error.
 #include <cstdio>
 
-#include "commands.h"
-#include "exit_status.h"
-#include "fast_replies.h"
-#include "system.h"
-#include "version.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "receipt/fast_replies.h"
+#include "receipt/version.h"
+#include "system/system.h"
 
 int main(int argc, char** argv) {
   using namespace paragon::cli;

@@ -6,11 +6,12 @@
 #include <memory>
 #include <sstream>
 
-#include "commands.h"
-#include "engine_error.h"
-#include "job.h"
-#include "result.h"
-#include "system.h"
+#include "cli/commands.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
+#include "receipt/receipt_json.h"
+#include "receipt/result.h"
+#include "system/system.h"
 
 namespace paragon::cli {
 

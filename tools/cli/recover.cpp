@@ -2,8 +2,8 @@
 // open (by the receipt engine), and says what it found and what it did.
 #include <cstdio>
 
-#include "commands.h"
-#include "status.h"
+#include "cli/commands.h"
+#include "receipt/status.h"
 
 namespace paragon::cli {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "commands.h"
-#include "engine_error.h"
-#include "job.h"
-#include "progress.h"
+#include "cli/commands.h"
+#include "cli/progress.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
 
 namespace paragon::cli {
 

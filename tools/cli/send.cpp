@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "commands.h"
-#include "status.h"
+#include "cli/commands.h"
+#include "receipt/status.h"
 
 namespace paragon::cli {
 

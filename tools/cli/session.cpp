@@ -1,4 +1,4 @@
-#include "session.h"
+#include "cli/session.h"
 
 namespace paragon::cli {
 

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "engine.h"
-#include "exit_status.h"
-#include "outcome.h"
-#include "system.h"
+#include "cli/exit_status.h"
+#include "receipt/engine.h"
+#include "receipt/outcome.h"
+#include "system/system.h"
 
 namespace paragon::cli {
 

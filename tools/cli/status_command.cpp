@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "commands.h"
-#include "status.h"
+#include "cli/commands.h"
+#include "receipt/status.h"
 
 namespace paragon::cli {
 

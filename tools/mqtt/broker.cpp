@@ -1,4 +1,4 @@
-#include "broker.h"
+#include "mqtt/broker.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "broker_options.h"
+#include "mqtt/broker_options.h"
 
 namespace paragon::mqtt {
 

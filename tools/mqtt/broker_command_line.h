@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "broker_options.h"
+#include "mqtt/broker_options.h"
 
 namespace paragon::mqtt {
 

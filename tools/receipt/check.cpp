@@ -1,8 +1,8 @@
-#include "check.h"
+#include "receipt/check.h"
 
-#include "decimal.h"
-#include "engine_error.h"
-#include "status.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/status.h"
 
 namespace paragon::tools {
 

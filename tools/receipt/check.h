@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "receipt.h"
+#include "receipt/receipt.h"
 
 namespace paragon::tools {
 

@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "receipt/decimal.h"
 
 namespace paragon::tools {
 

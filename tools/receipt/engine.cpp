@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "receipt/engine.h"
 
 #include <paragon/paragon.h>
 
@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <thread>
 
-#include "decimal.h"
-#include "engine_error.h"
-#include "outcome.h"
-#include "port_problem.h"
-#include "print.h"
-#include "result.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/outcome.h"
+#include "receipt/port_problem.h"
+#include "receipt/print.h"
+#include "receipt/result.h"
 
 namespace paragon::tools {
 

@@ -20,9 +20,9 @@
 #include <optional>
 #include <string>
 
-#include "engine_error.h"
-#include "job.h"
-#include "settlement.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
+#include "receipt/settlement.h"
 
 namespace paragon::tools {
 

@@ -1,7 +1,7 @@
-#include "engine_error.h"
+#include "receipt/engine_error.h"
 
-#include "outcome.h"
-#include "text.h"
+#include "receipt/outcome.h"
+#include "receipt/text.h"
 
 namespace paragon::tools {
 

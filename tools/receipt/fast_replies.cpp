@@ -1,6 +1,6 @@
-#include "fast_replies.h"
+#include "receipt/fast_replies.h"
 
-#include "system.h"
+#include "system/system.h"
 
 namespace paragon::tools {
 

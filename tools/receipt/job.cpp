@@ -1,11 +1,12 @@
-#include "job.h"
+#include "receipt/job.h"
 
 #include <cstdio>
 
-#include "check.h"
-#include "decimal.h"
-#include "engine_error.h"
-#include "text.h"
+#include "receipt/check.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/receipt_json.h"
+#include "receipt/text.h"
 
 namespace paragon::tools {
 

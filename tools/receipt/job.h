@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "receipt.h"
+#include "receipt/receipt.h"
 
 namespace paragon::tools {
 

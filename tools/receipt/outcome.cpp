@@ -1,8 +1,8 @@
-#include "outcome.h"
+#include "receipt/outcome.h"
 
 #include <cstdio>
 
-#include "text.h"
+#include "receipt/text.h"
 
 namespace paragon::tools {
 

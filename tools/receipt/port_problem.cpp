@@ -1,4 +1,4 @@
-#include "port_problem.h"
+#include "receipt/port_problem.h"
 
 #include <dirent.h>
 #include <fcntl.h>

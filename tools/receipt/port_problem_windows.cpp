@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "port_problem.h"
+#include "receipt/port_problem.h"
 
 namespace paragon::tools {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine.h"
-#include "engine_error.h"
-#include "job.h"
+#include "receipt/engine.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
 
 struct paragon_pos {
   std::unique_ptr<paragon::tools::Engine> engine;

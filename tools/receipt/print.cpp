@@ -1,8 +1,8 @@
-#include "print.h"
+#include "receipt/print.h"
 
 #include <vector>
 
-#include "decimal.h"
+#include "receipt/decimal.h"
 
 namespace paragon::tools {
 

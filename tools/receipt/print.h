@@ -7,8 +7,8 @@
 #include <atomic>
 #include <string>
 
-#include "check.h"
-#include "receipt.h"
+#include "receipt/check.h"
+#include "receipt/receipt.h"
 
 namespace paragon::tools {
 

@@ -1,4 +1,4 @@
-#include "printer_text.h"
+#include "receipt/printer_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "text.h"
+#include "receipt/text_error.h"
 
 namespace paragon::tools {
 

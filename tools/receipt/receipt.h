@@ -1,5 +1,5 @@
-// A receipt as a point-of-sale program describes it in JSON, parsed in this one place for every
-// tool that prints receipts. The format (see docs/receipt-format.md):
+// A receipt as a point-of-sale program describes it in JSON (parsed in receipt_json.h, the one
+// place for every tool that prints receipts). The format (see docs/receipt-format.md):
 //
 //   {"lines": [{"name": "Chleb", "quantity": "2", "price": "4.50", "vat": "B",
 //               "discount": {"percent": "10"}}, ...],
@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "printer_text.h"
+#include "receipt/printer_text.h"
 
 namespace paragon::tools {
 
@@ -83,11 +83,6 @@ struct Receipt {
   ReceiptText code;                 // the terminal's or cashier's code at the end
   std::vector<ReceiptText> footer;  // extra lines printed under the receipt
 };
-
-// Parsed and checked against every limit that does not depend on the printer (check.h). Throws
-// EngineError kInvalid naming the field ("lines[1].price").
-Receipt ParseReceipt(std::string_view json);
-Receipt ReceiptFromJson(const nlohmann::json& receipt);
 
 // The receipt's texts as the paper shows them, after the conversion to the printer's characters:
 // {"lines": [...], "payments": [...]}, and "footer", "cashier", "deposits", "code" where given.

@@ -1,10 +1,10 @@
-#include "result.h"
+#include "receipt/result.h"
 
 #include <paragon/paragon.h>
 
 #include <cstdio>
 
-#include "outcome.h"
+#include "receipt/outcome.h"
 
 namespace paragon::tools {
 

@@ -1,8 +1,8 @@
-#include "settlement.h"
+#include "receipt/settlement.h"
 
-#include "decimal.h"
-#include "engine_error.h"
-#include "outcome.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/outcome.h"
 
 namespace paragon::tools {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "status.h"
+#include "receipt/check.h"
+#include "receipt/status.h"
 
 namespace paragon::tools {
 

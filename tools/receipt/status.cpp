@@ -1,12 +1,12 @@
-#include "status.h"
+#include "receipt/status.h"
 
 #include <paragon/paragon.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "decimal.h"
-#include "outcome.h"
+#include "receipt/decimal.h"
+#include "receipt/outcome.h"
 
 namespace paragon::tools {
 

@@ -1,9 +1,9 @@
-#include "text.h"
+#include "receipt/text.h"
 
 #include <paragon/paragon.h>
 
-#include "printer_text.h"
-#include "system.h"
+#include "receipt/printer_text.h"
+#include "system/system.h"
 
 namespace paragon::tools {
 

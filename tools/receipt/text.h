@@ -2,16 +2,12 @@
 // printer's code page, printer_text.h).
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace paragon::tools {
+#include "receipt/text_error.h"
 
-class TextError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace paragon::tools {
 
 // Throws TextError naming the text when it holds a character CP1250 lacks.
 std::string Utf8ToCp1250(std::string_view text);

@@ -1,8 +1,8 @@
-#include "version.h"
+#include "receipt/version.h"
 
 #include <paragon/paragon.h>
 
-#include "system.h"
+#include "system/system.h"
 
 namespace paragon::tools {
 

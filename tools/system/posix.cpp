@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "system.h"
+#include "system/system.h"
 
 extern char** environ;
 

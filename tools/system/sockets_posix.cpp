@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "sockets.h"
+#include "system/sockets.h"
 
 namespace paragon::tools::sys {
 

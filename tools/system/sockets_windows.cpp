@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "sockets.h"  // winsock2.h, through the HTTP library
+#include "system/sockets.h"  // winsock2.h, through the HTTP library
 
 namespace paragon::tools::sys {
 

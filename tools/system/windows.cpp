@@ -11,8 +11,8 @@
 #include <map>
 #include <thread>
 
-#include "system.h"
-#include "windows_text.h"
+#include "system/system.h"
+#include "system/windows_text.h"
 
 namespace paragon::tools::sys {
 

@@ -1,8 +1,8 @@
-#include "alt_frame.h"
+#include "vprinter/alt_frame.h"
 
 #include <cstdio>
 
-#include "frame.h"
+#include "vprinter/frame.h"
 
 namespace vprinter {
 namespace {

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "vprinter/clock.h"
 
 #include <cstdio>
 #include <ctime>

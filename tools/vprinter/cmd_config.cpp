@@ -1,11 +1,11 @@
 // Settings: clock, VAT rates, header, display, paper feed, error mode, operator, switches.
 #include <set>
 
-#include "commands.h"
-#include "documents.h"
-#include "errors.h"
-#include "fields.h"
-#include "mazovia.h"
+#include "vprinter/command_set.h"
+#include "vprinter/documents.h"
+#include "vprinter/errors.h"
+#include "vprinter/fields.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter {
 namespace {

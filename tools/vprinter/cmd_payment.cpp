@@ -1,12 +1,12 @@
 // Extended receipt ends with payment forms and deposits ("$x", "$y") and card slips.
 #include <cstdlib>
 
-#include "commands.h"
-#include "documents.h"
-#include "errors.h"
-#include "fields.h"
-#include "mazovia.h"
-#include "receipt.h"
+#include "vprinter/command_set.h"
+#include "vprinter/documents.h"
+#include "vprinter/errors.h"
+#include "vprinter/fields.h"
+#include "vprinter/mazovia.h"
+#include "vprinter/receipt_money.h"
 
 namespace vprinter {
 namespace {

@@ -1,7 +1,7 @@
 // Requests that read data: clock, identity, last error, goods database, status.
-#include "commands.h"
-#include "errors.h"
-#include "fields.h"
+#include "vprinter/command_set.h"
+#include "vprinter/errors.h"
+#include "vprinter/fields.h"
 
 namespace vprinter {
 namespace {

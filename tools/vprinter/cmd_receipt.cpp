@@ -1,8 +1,8 @@
 // A receipt: header, sale lines, deposits, single payment forms, cancel and plain end.
-#include "commands.h"
-#include "errors.h"
-#include "fields.h"
-#include "receipt.h"
+#include "vprinter/command_set.h"
+#include "vprinter/errors.h"
+#include "vprinter/fields.h"
+#include "vprinter/receipt_money.h"
 
 namespace vprinter {
 namespace {

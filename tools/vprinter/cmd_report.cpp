@@ -1,9 +1,9 @@
 // Reports, cash movements and the goods-database report.
-#include "commands.h"
-#include "documents.h"
-#include "errors.h"
-#include "fields.h"
-#include "mazovia.h"
+#include "vprinter/command_set.h"
+#include "vprinter/documents.h"
+#include "vprinter/errors.h"
+#include "vprinter/fields.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter {
 namespace {

@@ -1,8 +1,8 @@
-#include "device.h"
+#include "vprinter/device.h"
 
-#include "commands.h"
-#include "errors.h"
-#include "mazovia.h"
+#include "vprinter/command_set.h"
+#include "vprinter/errors.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter {
 

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
-#include "faults.h"
-#include "frame.h"
-#include "line_device.h"
-#include "paper.h"
-#include "state.h"
-#include "transmitter.h"
+#include "vprinter/command_set.h"
+#include "vprinter/faults.h"
+#include "vprinter/frame.h"
+#include "vprinter/line_device.h"
+#include "vprinter/paper.h"
+#include "vprinter/state.h"
+#include "vprinter/transmitter.h"
 
 namespace vprinter {
 

@@ -1,8 +1,8 @@
-#include "documents.h"
+#include "vprinter/documents.h"
 
 #include <cstdio>
 
-#include "mazovia.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter {
 namespace {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "commands.h"
-#include "receipt.h"
+#include "vprinter/command_set.h"
+#include "vprinter/receipt_end.h"
 
 namespace vprinter {
 

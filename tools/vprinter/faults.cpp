@@ -1,4 +1,4 @@
-#include "faults.h"
+#include "vprinter/faults.h"
 
 #include <cctype>
 #include <charconv>

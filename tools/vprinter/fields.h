@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "decimal.h"
-#include "frame.h"
+#include "vprinter/decimal_text.h"
+#include "vprinter/frame.h"
 
 namespace vprinter {
 

@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "vprinter/frame.h"
 
 #include <cstdio>
 

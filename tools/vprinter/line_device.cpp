@@ -1,4 +1,4 @@
-#include "line_device.h"
+#include "vprinter/line_device.h"
 
 #include <algorithm>
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "faults.h"
-#include "frame.h"
-#include "paper.h"
-#include "transmitter.h"
+#include "vprinter/faults.h"
+#include "vprinter/frame.h"
+#include "vprinter/paper.h"
+#include "vprinter/transmitter.h"
 
 namespace vprinter {
 

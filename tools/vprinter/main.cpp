@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "mazovia.h"
-#include "pty_server.h"
-#include "second_device.h"
+#include "vprinter/device.h"
+#include "vprinter/mazovia.h"
+#include "vprinter/pty_server.h"
+#include "vprinter/second_device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mazovia.h"
+#include "vprinter/mazovia.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "paper.h"
+#include "vprinter/paper.h"
 
 #include <algorithm>
 
-#include "mazovia.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter {
 namespace {

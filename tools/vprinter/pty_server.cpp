@@ -1,4 +1,4 @@
-#include "pty_server.h"
+#include "vprinter/pty_server.h"
 
 #include <fcntl.h>
 #include <poll.h>

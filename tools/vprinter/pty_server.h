@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "device.h"
-#include "line_device.h"
+#include "vprinter/device.h"
+#include "vprinter/line_device.h"
 
 namespace vprinter {
 

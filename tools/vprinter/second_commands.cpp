@@ -1,14 +1,14 @@
 // The second family's commands: login and options, VAT rates, the transaction, the record store,
 // status and totals. Every refusal leaves the state as it was.
-#include "second_commands.h"
+#include "vprinter/second_commands.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "decimal.h"
-#include "mazovia.h"
+#include "vprinter/decimal_text.h"
+#include "vprinter/mazovia.h"
 
 namespace vprinter {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "alt_frame.h"
-#include "paper.h"
-#include "second_state.h"
+#include "vprinter/alt_frame.h"
+#include "vprinter/paper.h"
+#include "vprinter/second_state.h"
 
 namespace vprinter {
 

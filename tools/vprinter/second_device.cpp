@@ -1,9 +1,9 @@
-#include "second_device.h"
+#include "vprinter/second_device.h"
 
 #include <sstream>
 
-#include "alt_frame.h"
-#include "second_commands.h"
+#include "vprinter/alt_frame.h"
+#include "vprinter/second_commands.h"
 
 namespace vprinter {
 namespace {

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "faults.h"
-#include "frame.h"
-#include "line_device.h"
-#include "paper.h"
-#include "second_state.h"
-#include "transmitter.h"
+#include "vprinter/faults.h"
+#include "vprinter/frame.h"
+#include "vprinter/line_device.h"
+#include "vprinter/paper.h"
+#include "vprinter/second_state.h"
+#include "vprinter/transmitter.h"
 
 namespace vprinter {
 

@@ -1,4 +1,4 @@
-#include "second_state.h"
+#include "vprinter/second_state.h"
 
 namespace vprinter {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "alt_frame.h"
+#include "vprinter/alt_frame.h"
 
 namespace vprinter {
 

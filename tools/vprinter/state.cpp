@@ -1,4 +1,4 @@
-#include "state.h"
+#include "vprinter/state.h"
 
 namespace vprinter {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "decimal.h"
+#include "vprinter/clock.h"
+#include "vprinter/decimal_text.h"
 
 namespace vprinter {
 

@@ -1,9 +1,9 @@
-#include "transmitter.h"
+#include "vprinter/transmitter.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "frame.h"
+#include "vprinter/frame.h"
 
 namespace vprinter {
 

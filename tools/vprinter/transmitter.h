@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "faults.h"
+#include "vprinter/faults.h"
 
 namespace vprinter {
 

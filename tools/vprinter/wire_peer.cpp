@@ -1,4 +1,4 @@
-#include "wire_peer.h"
+#include "vprinter/wire_peer.h"
 
 namespace vprinter {
 namespace {

@@ -7,8 +7,8 @@
 //   wire.Attach(&peer);
 #pragma once
 
-#include "line_device.h"
 #include "platform/fake/wire.h"
+#include "vprinter/line_device.h"
 
 namespace vprinter {
 

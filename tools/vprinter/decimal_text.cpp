@@ -1,4 +1,4 @@
-#include "decimal.h"
+#include "vprinter/decimal_text.h"
 
 #include <cstdio>
 

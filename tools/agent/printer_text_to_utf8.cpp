@@ -1,8 +1,8 @@
-#include "printer_text.h"
+#include "agent/printer_text_to_utf8.h"
 
 #include <paragon/paragon.h>
 
-#include "text.h"
+#include "receipt/text.h"
 
 namespace paragon::agent {
 

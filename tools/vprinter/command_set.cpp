@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "vprinter/command_set.h"
 
 namespace vprinter {
 namespace {

@@ -1,7 +1,7 @@
-#include "receipt.h"
+#include "vprinter/receipt_money.h"
 
-#include "documents.h"
-#include "errors.h"
+#include "vprinter/documents.h"
+#include "vprinter/errors.h"
 
 namespace vprinter {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "frame.h"
-#include "paper.h"
-#include "state.h"
+#include "vprinter/frame.h"
+#include "vprinter/paper.h"
+#include "vprinter/state.h"
 
 namespace vprinter {
 
