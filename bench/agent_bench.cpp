@@ -33,11 +33,11 @@
 #include <thread>
 #include <vector>
 
-#include "agent/events.h"
-#include "agent/journal.h"
-#include "agent/server.h"
-#include "agent/submissions.h"
-#include "agent/worker.h"
+#include "agent/http/server.h"
+#include "agent/jobs/submissions.h"
+#include "agent/jobs/worker.h"
+#include "agent/journal/events.h"
+#include "agent/journal/journal.h"
 #include "receipt/fast_replies.h"
 #include "receipt/print.h"
 #include "receipt/receipt.h"

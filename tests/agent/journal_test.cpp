@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/journal.h"
-#include "agent/journal_queries.h"
+#include "agent/journal/journal.h"
+#include "agent/journal/journal_queries.h"
 
 namespace paragon::agent {
 namespace {

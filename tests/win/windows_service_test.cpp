@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/windows_service.h"
+#include "agent/service/windows_service.h"
 
 namespace paragon::agent {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <mutex>
 
-#include "agent/journal.h"
-#include "agent/pairing.h"
-#include "agent/retention.h"
+#include "agent/journal/journal.h"
+#include "agent/journal/retention.h"
+#include "agent/setup/pairing.h"
 #include "system/system.h"
 
 namespace paragon::agent {

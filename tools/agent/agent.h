@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "agent/mqtt_options.h"
-#include "agent/server.h"
-#include "agent/worker.h"
+#include "agent/broker/mqtt_options.h"
+#include "agent/http/server.h"
+#include "agent/jobs/worker.h"
 
 namespace paragon::agent {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "agent/agent.h"
-#include "agent/config.h"
-#include "agent/security.h"
-#include "agent/service.h"
+#include "agent/service/service.h"
+#include "agent/setup/config.h"
+#include "agent/setup/security.h"
 #include "mqtt/broker_command_line.h"
 #include "receipt/version.h"
 #include "system/system.h"

@@ -1,0 +1,18 @@
+#include "agent/broker/mqtt_options.h"
+#include "agent/setup/security.h"
+
+namespace paragon::agent {
+
+namespace {
+constexpr const char* kNoLink = "this build has no link to an MQTT broker (the Windows one has none)";
+}
+
+std::string CheckMqttOptions(const MqttOptions&) {
+  return kNoLink;
+}
+
+std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions, Submissions&, Events&, Worker&) {
+  throw SetupError(kNoLink);
+}
+
+}  // namespace paragon::agent

@@ -1,0 +1,117 @@
+#include "agent/jobs/submissions.h"
+
+#include <cstdint>
+
+#include "agent/jobs/printer_text_to_utf8.h"
+#include "agent/journal/job_json.h"
+#include "receipt/check.h"
+#include "receipt/decimal.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
+
+namespace paragon::agent {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Answer Refused(int status, const std::string& message) {
+  return {status, Json{{"error", message}}};
+}
+
+}  // namespace
+
+std::string CheckClientId(const nlohmann::json& body) {
+  auto it = body.find("client_id");
+  if (it == body.end() || !it->is_string() || it->get<std::string>().empty() ||
+      it->get<std::string>().size() > 200) {
+    return "\"client_id\": a string of 1 to 200 characters is required";
+  }
+  for (char c : it->get<std::string>()) {
+    if (uint8_t(c) < 0x20 || c == 0x7F) return "\"client_id\": no control characters";
+  }
+  return {};
+}
+
+namespace {
+
+// The same client id again is the same job only for the same request; compared as JSON values,
+// so the order of the keys and the spelling of the JSON do not matter.
+bool SameRequest(const Job& job, const std::string& kind, const Json& request) {
+  return job.kind == kind &&
+         nlohmann::json::parse(job.body) == nlohmann::json::parse(request.dump());
+}
+
+}  // namespace
+
+Submissions::Submissions(Journal& journal, Worker& worker, Events& events)
+    : journal_(journal), worker_(worker), events_(events) {}
+
+bool Submissions::KnownKind(const std::string& kind) {
+  using tools::JobKind;
+  const auto known = tools::KindNamed(kind);
+  return known && (*known == JobKind::kReceipt || *known == JobKind::kDailyReport ||
+                   *known == JobKind::kCashIn || *known == JobKind::kCashOut);
+}
+
+Json Submissions::Stored(const std::string& kind, const nlohmann::json& body) {
+  // The request's own fields of the kind, as the engine takes them; the rest of the body (the
+  // client id) is the agent's.
+  nlohmann::json job = {{"kind", kind}};
+  for (const char* field : {"receipt", "amount"}) {
+    if (body.contains(field)) job[field] = body[field];
+  }
+  const tools::Job parsed = tools::ParseJob(job);
+  if (parsed.kind == tools::JobKind::kCashIn || parsed.kind == tools::JobKind::kCashOut) {
+    return Json{{"amount", tools::FormatDecimal(parsed.amount, 2)}};
+  }
+  if (parsed.kind != tools::JobKind::kReceipt) return Json::object();
+  // Refused here, before it is queued, as far as the last reading of the printer tells; the
+  // engine checks the rates again before the receipt opens.
+  const StatusReading status = worker_.Status();
+  if (status.ok && status.printer.contains("fiscal")) {
+    if (auto facts = tools::FactsFromStatus(status.printer["fiscal"])) {
+      tools::CheckAgainstPrinter(parsed.receipt, *facts);
+    }
+  }
+  return Json{{"receipt", Json::parse(body["receipt"].dump())}};
+}
+
+Answer Submissions::Submit(const std::string& kind, const std::string& text) {
+  if (const size_t bad = tools::FirstInvalidUtf8(text); bad != std::string::npos) {
+    return Refused(400, "the body is not UTF-8 (byte " + std::to_string(bad) + ")");
+  }
+  nlohmann::json body;
+  try {
+    body = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    return Refused(400, std::string("malformed JSON: ") + e.what());
+  }
+  if (!body.is_object()) return Refused(400, "the body must be a JSON object");
+  if (std::string why = CheckClientId(body); !why.empty()) return Refused(400, why);
+  if (!KnownKind(kind)) return Refused(400, "\"kind\": receipt, daily_report, cash_in or cash_out");
+  const std::string clientId = body["client_id"].get<std::string>();
+  Json stored;
+  try {
+    stored = Stored(kind, body);
+  } catch (const tools::EngineError& e) {
+    // The engine's own description, with the field at fault for a program to point at.
+    Json error = {{"error", e.message}};
+    if (!e.field.empty()) error["field"] = e.field;
+    return {400, error};
+  }
+  bool created = false;
+  const Job job = journal_.Add(clientId, kind, stored.dump(), &created);
+  if (!created && !SameRequest(job, kind, stored)) {
+    return {409,
+            Json{{"error", "this client_id names another request: job " + std::to_string(job.id)},
+                 {"job", JobJson(job)}}};
+  }
+  if (created) {
+    events_.Publish("job", JsonText(JobJson(job)));
+    worker_.Wake();
+  }
+  return {created ? 201 : 200, JobJson(job)};
+}
+
+}  // namespace paragon::agent

@@ -1,0 +1,11 @@
+#include "agent/service/service.h"
+
+namespace paragon::agent {
+
+void AddServiceOptions(CLI::App&, ServiceChoice&) {}
+
+int RunAsChosen(const ServiceChoice&, const std::vector<std::string>&, const AgentWork& work) {
+  return work([] {});
+}
+
+}  // namespace paragon::agent
