@@ -109,7 +109,9 @@ struct Agent {
 
   Agent(const std::string& journalPath, const std::string& printer)
       : journal(journalPath),
-        worker(journal, events, {printer, kBaud, std::chrono::milliseconds(1000)}),
+        // A benchmark without its journal measures nothing: it ends as a failure.
+        worker(journal, events, {printer, kBaud, std::chrono::milliseconds(1000)},
+               [](int) { std::abort(); }),
         submissions(journal, worker, events),
         server(Options(), journal, worker, events, submissions),
         port(server.Bind()) {

@@ -2,10 +2,10 @@
 """Checks that every #include "..." in tools/ points down the rooms, names its folder, and that no
 two files of one room include each other round a circle.
 
-    system, mqtt  <-  receipt  <-  agent, cli
+    errors  <-  system, mqtt  <-  receipt  <-  agent, cli
 
-system/ is the operating system and mqtt/ the broker client: the tools' floor, holding no tool
-code. receipt/ is the engine every front end prints with. agent/ and cli/ are the front ends, on
+errors/ is the one base of what the tools throw, beneath everything that throws. system/ is the
+operating system and mqtt/ the broker client: no tool code beneath them but the errors. receipt/ is the engine every front end prints with. agent/ and cli/ are the front ends, on
 the top rung side by side: neither includes the other, and what both need lives below them.
 Inside a folder with rooms of its own (the agent's, in INSIDE) the rooms have rungs too, and the
 folder itself, which wires its rooms into the program, stands above them all.
@@ -24,11 +24,12 @@ import re
 import sys
 
 RUNGS = {
-    "system": 0,
-    "mqtt": 0,
-    "receipt": 1,
-    "agent": 2,
-    "cli": 2,
+    "errors": 0,
+    "system": 1,
+    "mqtt": 1,
+    "receipt": 2,
+    "agent": 3,
+    "cli": 3,
 }
 # The agent's rooms: what it is started with, the journal, the page and the service manager's
 # side at the bottom; the jobs on their way to the printer above them; the two ways in (HTTP and

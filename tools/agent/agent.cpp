@@ -26,7 +26,7 @@ int RunAgent(AgentOptions o) {
   Journal journal(o.stateDir + "/" + o.name + ".journal");
   Retention retention(journal, o.keepDays);
   Events events;
-  Worker worker(journal, events, o.line);
+  Worker worker(journal, events, o.line, o.endNow);
   Submissions submissions(journal, worker, events);
   Server server(o.server, journal, worker, events, submissions);
   {
@@ -51,7 +51,7 @@ int RunAgent(AgentOptions o) {
   std::unique_ptr<BrokerLink> link;
   if (!o.mqtt.host.empty()) {
     o.mqtt.maxBody = o.server.maxBody;
-    link = StartMqttLink(o.mqtt, submissions, events, worker);
+    link = StartMqttLink(o.mqtt, submissions, events, worker, o.endNow);
   }
   worker.Start();
   std::printf("paragond: %s on %s, listening on http://%s:%d\n", o.name.c_str(),

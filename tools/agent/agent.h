@@ -7,6 +7,7 @@
 #include "agent/broker/mqtt_options.h"
 #include "agent/http/server.h"
 #include "agent/jobs/worker.h"
+#include "errors/error.h"
 
 namespace paragon::agent {
 
@@ -19,6 +20,9 @@ struct AgentOptions {
   bool openPage = false;  // open the status page, paired, in the user's browser at the start
   MqttOptions mqtt;  // without a host, no link
   std::function<void()> onServing = [] {};  // once it serves: a service reports its start
+  // Ends the program at once when going on would break a promise (the journal lost, a job from
+  // the broker not kept); given by the program's top.
+  tools::EndProgram endNow;
 };
 
 // Runs until a stop request (SIGINT or SIGTERM; on Windows a console's Ctrl+C, Ctrl+Break or

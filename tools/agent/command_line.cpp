@@ -43,7 +43,7 @@ int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken, 
     }
     if (!o.mqtt.host.empty()) {
       if (o.mqtt.printer.empty()) o.mqtt.printer = o.name;
-      if (std::string why = CheckMqttOptions(o.mqtt); !why.empty()) {
+      if (std::string why = MqttOptionsProblem(o.mqtt); !why.empty()) {
         std::fprintf(stderr, "paragond: %s\n", why.c_str());
         return 2;
       }
@@ -57,10 +57,11 @@ int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken, 
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv) {
+int RunCommandLine(int argc, char** argv, tools::EndProgram endNow) {
   CLI::App app{"paragond: the local print agent for a fiscal receipt printer", "paragond"};
   app.set_version_flag("--version", tools::VersionText("paragond"));
   AgentOptions o;
+  o.endNow = std::move(endNow);
   bool showToken = false;
   std::string config;
   app.add_option("-p,--port", o.line.port, "the printer's serial port");
@@ -76,7 +77,7 @@ int RunCommandLine(int argc, char** argv) {
                  "on Windows %ProgramData%\\paragond)");
   app.add_option("--name", o.name, "the printer's name, which names its journal")
       ->capture_default_str()
-      ->check(CLI::Validator(CheckName, "NAME"));
+      ->check(CLI::Validator(NameProblem, "NAME"));
   app.add_option("--max-body", o.server.maxBody, "largest request body in bytes")
       ->capture_default_str();
   app.add_option("--keep-days", o.keepDays,

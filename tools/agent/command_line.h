@@ -2,9 +2,11 @@
 // shown. A Windows service runs the same, stopped by tools::sys::RequestStop.
 #pragma once
 
+#include "errors/error.h"
+
 namespace paragon::agent {
 
-// The exit status.
-int RunCommandLine(int argc, char** argv);
+// The exit status. `endNow` is the program's own way to end at once (errors/README.md).
+int RunCommandLine(int argc, char** argv, tools::EndProgram endNow);
 
 }  // namespace paragon::agent

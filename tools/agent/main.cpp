@@ -4,6 +4,8 @@
 //   paragond --token        the token every request must carry
 //
 // or several, one agent process each, from a configuration file (--config).
+#include <cstdlib>
+
 #include "agent/command_line.h"
 #include "receipt/fast_replies.h"
 #include "system/system.h"
@@ -11,5 +13,8 @@
 int main(int argc, char** argv) {
   paragon::tools::StartWithFastReplies(argv);
   paragon::tools::sys::Utf8CommandLine args(argc, argv);
-  return paragon::agent::RunCommandLine(args.argc(), args.argv());
+  // The one place the agent ends at once: a thread that finds a promise broken asks for it here,
+  // and nothing is unwound, so nothing queued can still leave.
+  const auto endNow = [](int status) { std::_Exit(status); };
+  return paragon::agent::RunCommandLine(args.argc(), args.argv(), endNow);
 }

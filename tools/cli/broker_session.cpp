@@ -41,7 +41,7 @@ BrokerSession::BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMes
   if (!client_) Fail("the MQTT client cannot be made");
   try {
     mqtt::ApplyBrokerOptions(client_.get(), options_);
-  } catch (const std::runtime_error& e) {
+  } catch (const mqtt::BrokerError& e) {
     throw ToolError(Exit::kOther, e.what());
   }
   mosquitto_connect_callback_set(client_.get(), OnConnect);

@@ -5,8 +5,9 @@
 #include <paragon/paragon.h>
 
 #include <exception>
-#include <stdexcept>
 #include <string>
+
+#include "errors/error.h"
 
 namespace paragon::cli {
 
@@ -22,9 +23,9 @@ enum class Exit : int {
 };
 
 // A failure of the tool's own, with its kind.
-class ToolError : public std::runtime_error {
+class ToolError : public tools::Error {
  public:
-  ToolError(Exit kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+  ToolError(Exit kind, const std::string& what) : tools::Error(what), kind_(kind) {}
   Exit kind() const { return kind_; }
 
  private:

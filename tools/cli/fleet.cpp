@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "mqtt/broker_command_line.h"
+#include "receipt/job.h"
 
 namespace paragon::cli::fleet {
 
@@ -194,9 +195,9 @@ void AddFleet(CLI::App& app) {
   auto* sendCommand = command->add_subcommand(
       "send", "one job to every printer seen (or those named), each one's outcome");
   sendCommand->fallthrough();
-  sendCommand->add_option("--kind", send->kind, "receipt, daily_report, cash_in or cash_out")
+  sendCommand->add_option("--kind", send->kind, tools::AgentKindList())
       ->required()
-      ->check(CLI::IsMember({"receipt", "daily_report", "cash_in", "cash_out"}));
+      ->check(CLI::IsMember(tools::AgentKindNames()));
   sendCommand
       ->add_option("--client-id", send->clientId,
                    "the job's id; each printer's is ID/SITE/PRINTER, so that the same "
@@ -212,7 +213,7 @@ void AddFleet(CLI::App& app) {
       ->capture_default_str()
       ->check(CLI::Range(1.0, 86400.0));
   auto checked = [fleet] {
-    if (std::string why = mqtt::CheckBrokerOptions(fleet->broker); !why.empty()) {
+    if (std::string why = mqtt::BrokerOptionsProblem(fleet->broker); !why.empty()) {
       throw ToolError(Exit::kUsage, why);
     }
   };

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <stdexcept>
 
 namespace paragon::mqtt {
 
@@ -14,13 +13,13 @@ namespace {
 std::string FirstLine(const std::string& path) {
   std::ifstream in(path);
   std::string line;
-  if (!in || !std::getline(in, line)) throw std::runtime_error(path + ": cannot be read");
+  if (!in || !std::getline(in, line)) throw BrokerError(path + ": cannot be read");
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
 
 void Check(int code, const std::string& what) {
-  if (code != MOSQ_ERR_SUCCESS) throw std::runtime_error(what + ": " + mosquitto_strerror(code));
+  if (code != MOSQ_ERR_SUCCESS) throw BrokerError(what + ": " + mosquitto_strerror(code));
 }
 
 // A key with a passphrase is refused rather than asked for on a terminal nobody watches.
@@ -30,7 +29,7 @@ int NoPassphrase(char*, int, int, void*) {
 
 }  // namespace
 
-std::string CheckBrokerOptions(const BrokerOptions& o) {
+std::string BrokerOptionsProblem(const BrokerOptions& o) {
   if (o.port < 1 || o.port > 65535) return "the broker's port is 1 to 65535";
   if (!o.user.empty() && o.passwordFile.empty()) return "a broker user needs its password file";
   if (o.certFile.empty() != o.keyFile.empty()) {

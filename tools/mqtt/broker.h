@@ -6,20 +6,27 @@
 
 #include <string>
 
+#include "errors/error.h"
 #include "mqtt/broker_options.h"
 
 namespace paragon::mqtt {
+
+// Options the broker client cannot use: a file unreadable, a certificate refused.
+class BrokerError : public tools::Error {
+ public:
+  using tools::Error::Error;
+};
 
 // Where the system keeps the certificate authorities it trusts.
 inline constexpr const char* kSystemCaPath = "/etc/ssl/certs";
 
 // Empty, or why the options cannot log in.
-std::string CheckBrokerOptions(const BrokerOptions& options);
+std::string BrokerOptionsProblem(const BrokerOptions& options);
 
 // Whether the connection is TLS: asked for, or implied by a CA file or a client certificate.
 bool UsesTls(const BrokerOptions& options);
 
-// Sets the user, password and TLS on a client not yet connected; throws std::runtime_error
+// Sets the user, password and TLS on a client not yet connected; throws BrokerError
 // with the reason when they cannot be used (a file unreadable, a certificate refused).
 void ApplyBrokerOptions(mosquitto* client, const BrokerOptions& options);
 

@@ -5,11 +5,12 @@
 
 #include <paragon/paragon.h>
 
-#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "errors/error.h"
 
 namespace paragon::tools {
 
@@ -37,10 +38,10 @@ struct PrinterRefusal {
   std::string text;
 };
 
-class EngineError : public std::exception {
+class EngineError : public Error {
  public:
   EngineError(ErrorKind kind, std::string message, Outcome outcome = Outcome::kNotPrinted)
-      : kind(kind), outcome(outcome), message(std::move(message)) {}
+      : Error(message), kind(kind), outcome(outcome), message(std::move(message)) {}
   const char* what() const noexcept override { return message.c_str(); }
 
   ErrorKind kind;

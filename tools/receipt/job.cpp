@@ -20,17 +20,18 @@ constexpr int kLetters = 7;
 
 const std::vector<KindInfo> kKinds = {
     {JobKind::kReceipt, "receipt", "receipt",
-     "receipt_number, printed_at, total, change, vat_totals", true, false},
-    {JobKind::kCashIn, "cash_in", "amount", "printed_at, amount, drawer", true, false},
-    {JobKind::kCashOut, "cash_out", "amount", "printed_at, amount, drawer", true, false},
+     "receipt_number, printed_at, total, change, vat_totals", true, false, "/receipts"},
+    {JobKind::kCashIn, "cash_in", "amount", "printed_at, amount, drawer", true, false, "/cash/in"},
+    {JobKind::kCashOut, "cash_out", "amount", "printed_at, amount, drawer", true, false,
+     "/cash/out"},
     {JobKind::kDailyReport, "daily_report", "", "printed_at, day_totals, day_total, drawer", true,
-     false},
-    {JobKind::kPeriodicReport, "periodic_report", "from, to", "printed_at", true, false},
-    {JobKind::kCashReport, "cash_report", "", "printed_at, drawer", true, false},
-    {JobKind::kPrinterCheck, "printer_check", "", "status, printed_at", false, false},
-    {JobKind::kSetClock, "set_clock", "time", "", false, true},
-    {JobKind::kSetVatRates, "set_vat_rates", "vat_rates", "", false, true},
-    {JobKind::kSetHeader, "set_header", "header", "", false, true},
+     false, "/reports/daily"},
+    {JobKind::kPeriodicReport, "periodic_report", "from, to", "printed_at", true, false, nullptr},
+    {JobKind::kCashReport, "cash_report", "", "printed_at, drawer", true, false, nullptr},
+    {JobKind::kPrinterCheck, "printer_check", "", "status, printed_at", false, false, nullptr},
+    {JobKind::kSetClock, "set_clock", "time", "", false, true, nullptr},
+    {JobKind::kSetVatRates, "set_vat_rates", "vat_rates", "", false, true, nullptr},
+    {JobKind::kSetHeader, "set_header", "header", "", false, true, nullptr},
 };
 
 // A misspelt field would otherwise be left out of the job without a word.
@@ -151,6 +152,24 @@ std::optional<JobKind> KindNamed(std::string_view name) {
     if (name == k.name) return k.kind;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> AgentKindNames() {
+  std::vector<std::string> names;
+  for (const KindInfo& k : kKinds) {
+    if (k.endpoint) names.push_back(k.name);
+  }
+  return names;
+}
+
+std::string AgentKindList() {
+  const std::vector<std::string> names = AgentKindNames();
+  std::string list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) list += i + 1 == names.size() ? " or " : ", ";
+    list += names[i];
+  }
+  return list;
 }
 
 Job ParseJob(const Json& doc) {

@@ -35,11 +35,18 @@ struct KindInfo {
   const char* returns;  // the result's fields
   bool document;        // prints on the paper roll
   bool setting;         // changes the printer's settings (not a job of the till's day)
+  // The agent's endpoint for it ("/receipts"); the agent, its broker link and `paragon fleet`
+  // take exactly the kinds that have one. nullptr: a job no agent takes.
+  const char* endpoint;
 };
 
 const std::vector<KindInfo>& JobKinds();
 const KindInfo& Info(JobKind kind);
 std::optional<JobKind> KindNamed(std::string_view name);
+// The names of the kinds an agent takes, in the table's order, and the same as words for a
+// person ("receipt, cash_in, cash_out or daily_report").
+std::vector<std::string> AgentKindNames();
+std::string AgentKindList();
 
 struct Day {
   int year = 0, month = 0, day = 0;

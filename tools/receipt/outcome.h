@@ -4,17 +4,18 @@
 
 #include <paragon/paragon.h>
 
-#include <stdexcept>
 #include <string>
+
+#include "errors/error.h"
 
 namespace paragon::tools {
 
 // A call the printer or the library refused, in words for the user, with the library's result
 // where one caused it (PARAGON_OK otherwise), so that a tool can tell the kinds apart.
-class Failure : public std::runtime_error {
+class Failure : public Error {
  public:
   explicit Failure(const std::string& what, ResultCode result = PARAGON_OK)
-      : std::runtime_error(what), result_(result) {}
+      : Error(what), result_(result) {}
   ResultCode result() const { return result_; }
 
  private:

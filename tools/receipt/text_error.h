@@ -3,13 +3,13 @@
 // needs the other to name it.
 #pragma once
 
-#include <stdexcept>
+#include "errors/error.h"
 
 namespace paragon::tools {
 
-class TextError : public std::runtime_error {
+class TextError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 }  // namespace paragon::tools

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace paragon::tools::sys {
 
-class SystemError : public std::runtime_error {
+class SystemError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // ---- Stop requests: SIGINT and SIGTERM; on Windows Ctrl+C, Ctrl+Break, the console closed,

@@ -27,26 +27,30 @@ void Check(int code, const char* what) {
 }  // namespace
 
 std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& submissions,
-                                          Events& events, Worker& worker) {
-  auto link = std::make_unique<MqttLink>(std::move(options), submissions, events, worker);
+                                          Events& events, Worker& worker,
+                                          tools::EndProgram endNow) {
+  auto link = std::make_unique<MqttLink>(std::move(options), submissions, events, worker,
+                                         std::move(endNow));
   link->Start();
   return link;
 }
 
-std::string CheckMqttOptions(const MqttOptions& o) {
-  if (std::string why = mqtt::CheckBrokerOptions(o); !why.empty()) return why;
+std::string MqttOptionsProblem(const MqttOptions& o) {
+  if (std::string why = mqtt::BrokerOptionsProblem(o); !why.empty()) return why;
   if (o.site.empty()) return "a link to a broker needs the site's name (--mqtt-site)";
-  if (std::string why = CheckName(o.site); !why.empty()) return "the site: " + why;
-  if (std::string why = CheckName(o.printer); !why.empty()) return "the printer: " + why;
+  if (std::string why = NameProblem(o.site); !why.empty()) return "the site: " + why;
+  if (std::string why = NameProblem(o.printer); !why.empty()) return "the printer: " + why;
   return {};
 }
 
-MqttLink::MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker)
+MqttLink::MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker,
+                   tools::EndProgram endNow)
     : options_(std::move(options)),
       prefix_("paragon/" + options_.site + "/" + options_.printer + "/"),
       submissions_(submissions),
       events_(events),
-      worker_(worker) {}
+      worker_(worker),
+      endNow_(std::move(endNow)) {}
 
 MqttLink::~MqttLink() {
   if (!client_) return;
@@ -61,7 +65,7 @@ void MqttLink::Start() {
   if (!client_) throw SetupError("the MQTT client cannot be made");
   try {
     mqtt::ApplyBrokerOptions(client_, options_);
-  } catch (const std::runtime_error& e) {
+  } catch (const mqtt::BrokerError& e) {
     throw SetupError(e.what());
   }
   const std::string online = prefix_ + "online";
@@ -180,12 +184,13 @@ void MqttLink::Take(const std::string& topic, const std::string& payload) {
     // Ending here has the broker deliver the job again to the agent's next run.
     std::fprintf(stderr, "paragond: a job from the broker could not be kept: %s; stopping\n",
                  e.what());
-    std::_Exit(70);
+    endNow_(70);
+    return;
   }
   // A new job's changes reach its topic through the events; any other answer is told here,
   // where the request names a topic to tell it on.
-  if (answer.status == 201) return;
-  if (!body.is_object() || !CheckClientId(body).empty()) {
+  if (answer.verdict == Verdict::kAdded) return;
+  if (!body.is_object() || !ClientIdProblem(body).empty()) {
     std::fprintf(stderr, "paragond: a job from the broker refused: %s\n",
                  answer.body.value("error", "").c_str());
     return;

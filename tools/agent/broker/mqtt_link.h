@@ -31,7 +31,8 @@ namespace paragon::agent {
 
 class MqttLink : public BrokerLink {
  public:
-  MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker);
+  MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker,
+           tools::EndProgram endNow);
   ~MqttLink();
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
@@ -65,6 +66,7 @@ class MqttLink : public BrokerLink {
   Submissions& submissions_;
   Events& events_;
   Worker& worker_;
+  tools::EndProgram endNow_;
   mosquitto* client_ = nullptr;
   std::thread forwarder_;
   std::mutex mutex_;

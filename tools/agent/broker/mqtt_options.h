@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "errors/error.h"
 #include "mqtt/broker_options.h"
 
 namespace paragon::agent {
@@ -22,7 +23,7 @@ struct MqttOptions : mqtt::BrokerOptions {
 };
 
 // Empty, or why the options cannot make a link (where no link is built, that it is not).
-std::string CheckMqttOptions(const MqttOptions& options);
+std::string MqttOptionsProblem(const MqttOptions& options);
 
 class BrokerLink {
  public:
@@ -32,8 +33,10 @@ class BrokerLink {
 };
 
 // The link, connecting in the background and again whenever the broker goes away (throws
-// SetupError for options or a password file that cannot be used).
+// SetupError for options or a password file that cannot be used). `endNow` ends the program
+// when a job from the broker cannot be kept, before its acknowledgement can leave.
 std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& submissions,
-                                          Events& events, Worker& worker);
+                                          Events& events, Worker& worker,
+                                          tools::EndProgram endNow);
 
 }  // namespace paragon::agent

@@ -7,11 +7,12 @@ namespace {
 constexpr const char* kNoLink = "this build has no link to an MQTT broker (the Windows one has none)";
 }
 
-std::string CheckMqttOptions(const MqttOptions&) {
+std::string MqttOptionsProblem(const MqttOptions&) {
   return kNoLink;
 }
 
-std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions, Submissions&, Events&, Worker&) {
+std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions, Submissions&, Events&, Worker&,
+                                          tools::EndProgram) {
   throw SetupError(kNoLink);
 }
 

@@ -8,6 +8,7 @@
 #include "agent/journal/job_json.h"
 #include "agent/page/page.h"
 #include "agent/setup/security.h"
+#include "receipt/job.h"
 
 namespace paragon::agent {
 
@@ -20,6 +21,21 @@ using Response = httplib::Response;
 void Reply(Response& res, int status, const Json& body) {
   res.status = status;
   res.set_content(JsonText(body), "application/json");
+}
+
+// The submission path's result as HTTP says it.
+int HttpStatus(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kAdded:
+      return 201;
+    case Verdict::kAlreadyAdded:
+      return 200;
+    case Verdict::kOtherRequest:
+      return 409;
+    case Verdict::kInvalid:
+      break;
+  }
+  return 400;
 }
 
 void Fail(Response& res, int status, const std::string& message) {
@@ -75,6 +91,18 @@ int64_t JobId(const Request& req) {
   return std::stoll(req.matches[1].str());
 }
 
+// What a handler threw, as a 500 with its words.
+void AnswerException(const Request&, Response& res, std::exception_ptr ep) {
+  std::string what = "internal error";
+  try {
+    std::rethrow_exception(ep);
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+  }
+  Fail(res, 500, what);
+}
+
 }  // namespace
 
 Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& events,
@@ -90,61 +118,56 @@ Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& 
     // The path only: the token travels in a header, and no header is written down.
     std::fprintf(stderr, "paragond: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
   });
-  http_.set_pre_routing_handler([this](const Request& req, Response& res) {
-    if (req.has_header("Origin")) {
-      const std::string origin = req.get_header_value("Origin");
-      if (!OriginAllowed(origin)) {
-        Fail(res, 403, "this origin is not allowed");
-        return httplib::Server::HandlerResponse::Handled;
-      }
-      // A page of an allowed origin may read the answers, and send the token in its header.
-      res.set_header("Access-Control-Allow-Origin", origin);
-      res.set_header("Vary", "Origin");
-      if (req.method == "OPTIONS") {
-        res.set_header("Access-Control-Allow-Methods", "GET, POST");
-        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-        res.set_header("Access-Control-Max-Age", "600");
-        res.status = 204;
-        return httplib::Server::HandlerResponse::Handled;
-      }
-    }
-    // The page holds no data: it asks for the token and sends it with every call. /health tells
-    // only whether the printer is ready and why not, for monitors that hold no token.
-    if (req.method == "GET" && (req.path == "/" || req.path == "/health")) {
-      return httplib::Server::HandlerResponse::Unhandled;
-    }
-    if (!SameSecret(BearerToken(req.get_header_value("Authorization")), options_.token)) {
-      res.set_header("WWW-Authenticate", "Bearer");
-      Fail(res, 401, "a valid token is required (Authorization: Bearer TOKEN; paragond --token)");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
-  // What the HTTP library refuses by itself comes without a body: say what it was.
-  http_.set_error_handler([this](const Request&, Response& res) {
-    if (!res.body.empty()) return;
-    switch (res.status) {
-      case 400:
-        return Fail(res, 400, "bad request (a POST without a body needs Content-Length: 0)");
-      case 404:
-        return Fail(res, 404, "no such endpoint");
-      case 413:
-        return Fail(res, 413, "the body is over " + std::to_string(options_.maxBody) + " bytes");
-      default:
-        return Fail(res, res.status, "refused");
-    }
-  });
-  http_.set_exception_handler([](const Request&, Response& res, std::exception_ptr ep) {
-    std::string what = "internal error";
-    try {
-      std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    Fail(res, 500, what);
-  });
+  http_.set_pre_routing_handler(
+      [this](const Request& req, Response& res) { return Admit(req, res); });
+  http_.set_error_handler([this](const Request&, Response& res) { ExplainRefusal(res); });
+  http_.set_exception_handler(AnswerException);
   Routes();
+}
+
+httplib::Server::HandlerResponse Server::Admit(const Request& req, Response& res) {
+  using Handled = httplib::Server::HandlerResponse;
+  if (req.has_header("Origin") && AnsweredForOrigin(req, res)) return Handled::Handled;
+  // The page holds no data: it asks for the token and sends it with every call. /health tells
+  // only whether the printer is ready and why not, for monitors that hold no token.
+  if (req.method == "GET" && (req.path == "/" || req.path == "/health")) return Handled::Unhandled;
+  if (!SameSecret(BearerToken(req.get_header_value("Authorization")), options_.token)) {
+    res.set_header("WWW-Authenticate", "Bearer");
+    Fail(res, 401, "a valid token is required (Authorization: Bearer TOKEN; paragond --token)");
+    return Handled::Handled;
+  }
+  return Handled::Unhandled;
+}
+
+bool Server::AnsweredForOrigin(const Request& req, Response& res) const {
+  const std::string origin = req.get_header_value("Origin");
+  if (!OriginAllowed(origin)) {
+    Fail(res, 403, "this origin is not allowed");
+    return true;
+  }
+  // A page of an allowed origin may read the answers, and send the token in its header.
+  res.set_header("Access-Control-Allow-Origin", origin);
+  res.set_header("Vary", "Origin");
+  if (req.method != "OPTIONS") return false;
+  res.set_header("Access-Control-Allow-Methods", "GET, POST");
+  res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+  res.set_header("Access-Control-Max-Age", "600");
+  res.status = 204;
+  return true;
+}
+
+void Server::ExplainRefusal(Response& res) const {
+  if (!res.body.empty()) return;
+  switch (res.status) {
+    case 400:
+      return Fail(res, 400, "bad request (a POST without a body needs Content-Length: 0)");
+    case 404:
+      return Fail(res, 404, "no such endpoint");
+    case 413:
+      return Fail(res, 413, "the body is over " + std::to_string(options_.maxBody) + " bytes");
+    default:
+      return Fail(res, res.status, "refused");
+  }
 }
 
 bool Server::OriginAllowed(const std::string& origin) const {
@@ -268,13 +291,12 @@ void Server::Routes() {
   const auto submit = [this](const std::string& kind) {
     return [this, kind](const Request& req, Response& res) {
       const Answer answer = submissions_.Submit(kind, req.body);
-      Reply(res, answer.status, answer.body);
+      Reply(res, HttpStatus(answer.verdict), answer.body);
     };
   };
-  Post("/receipts", submit("receipt"));
-  Post("/reports/daily", submit("daily_report"));
-  Post("/cash/in", submit("cash_in"));
-  Post("/cash/out", submit("cash_out"));
+  for (const tools::KindInfo& kind : tools::JobKinds()) {
+    if (kind.endpoint) Post(kind.endpoint, submit(kind.name));
+  }
 
   http_.Get("/jobs", [this](const Request& req, Response& res) {
     const auto page = PageAsked(req, res);
@@ -311,7 +333,7 @@ void Server::Routes() {
     if (worker_.Status().printing || journal_.Next()) {
       return Fail(res, 409, "a job is at the printer or waits for it: check when it is done");
     }
-    const std::optional<CheckResult> check = worker_.Check(kCheckWait);
+    const std::optional<CheckResult> check = worker_.PrinterCheck(kCheckWait);
     if (!check) return Fail(res, 503, "the printer check did not run in time; try again");
     if (!check->done) return Fail(res, 409, check->error);
     Reply(res, 200,

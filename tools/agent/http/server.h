@@ -38,7 +38,15 @@ class Server {
 
  private:
   void Routes();
+  // Before any route: the cross-origin rules, then the token every request but the page and
+  // /health carries. Handled when the request has been answered here.
+  httplib::Server::HandlerResponse Admit(const httplib::Request& req, httplib::Response& res);
+  // A page of another origin: refused unless allowed, and a preflight answered. Whether the
+  // request was answered.
+  bool AnsweredForOrigin(const httplib::Request& req, httplib::Response& res) const;
   bool OriginAllowed(const std::string& origin) const;
+  // What the HTTP library refuses by itself comes without a body: say what it was.
+  void ExplainRefusal(httplib::Response& res) const;
   // A POST route. Its body is read here, at most the largest body allowed: one over it (also
   // one sent in chunks, without a length) is refused with 413 as soon as it passes the limit.
   void Post(const std::string& pattern, httplib::Server::Handler handler);

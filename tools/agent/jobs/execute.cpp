@@ -4,6 +4,7 @@
 
 #include "agent/journal/job_json.h"
 #include "receipt/engine_error.h"
+#include "receipt/job.h"
 
 namespace paragon::agent {
 
@@ -64,7 +65,7 @@ std::optional<JobEnd> SettleEarlierAttempt(const Job& job, const tools::Job& par
 
 // What became of a job the engine did not carry out, as the job's state.
 JobEnd EndOf(const EngineError& e, const Job& job, bool sent) {
-  const bool receipt = job.kind == "receipt";
+  const bool receipt = tools::KindNamed(job.kind) == tools::JobKind::kReceipt;
   if (!sent) {
     // Nothing reached the printer: input it will never take, a printer not ready for it (held,
     // so the operator sees why), or one that cannot be reached (queued, tried again).

@@ -15,13 +15,13 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Answer Refused(int status, const std::string& message) {
-  return {status, Json{{"error", message}}};
+Answer Invalid(const std::string& message) {
+  return {Verdict::kInvalid, Json{{"error", message}}};
 }
 
 }  // namespace
 
-std::string CheckClientId(const nlohmann::json& body) {
+std::string ClientIdProblem(const nlohmann::json& body) {
   auto it = body.find("client_id");
   if (it == body.end() || !it->is_string() || it->get<std::string>().empty() ||
       it->get<std::string>().size() > 200) {
@@ -48,10 +48,8 @@ Submissions::Submissions(Journal& journal, Worker& worker, Events& events)
     : journal_(journal), worker_(worker), events_(events) {}
 
 bool Submissions::KnownKind(const std::string& kind) {
-  using tools::JobKind;
   const auto known = tools::KindNamed(kind);
-  return known && (*known == JobKind::kReceipt || *known == JobKind::kDailyReport ||
-                   *known == JobKind::kCashIn || *known == JobKind::kCashOut);
+  return known && tools::Info(*known).endpoint;
 }
 
 Json Submissions::Stored(const std::string& kind, const nlohmann::json& body) {
@@ -79,17 +77,17 @@ Json Submissions::Stored(const std::string& kind, const nlohmann::json& body) {
 
 Answer Submissions::Submit(const std::string& kind, const std::string& text) {
   if (const size_t bad = tools::FirstInvalidUtf8(text); bad != std::string::npos) {
-    return Refused(400, "the body is not UTF-8 (byte " + std::to_string(bad) + ")");
+    return Invalid("the body is not UTF-8 (byte " + std::to_string(bad) + ")");
   }
   nlohmann::json body;
   try {
     body = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    return Refused(400, std::string("malformed JSON: ") + e.what());
+    return Invalid(std::string("malformed JSON: ") + e.what());
   }
-  if (!body.is_object()) return Refused(400, "the body must be a JSON object");
-  if (std::string why = CheckClientId(body); !why.empty()) return Refused(400, why);
-  if (!KnownKind(kind)) return Refused(400, "\"kind\": receipt, daily_report, cash_in or cash_out");
+  if (!body.is_object()) return Invalid("the body must be a JSON object");
+  if (std::string why = ClientIdProblem(body); !why.empty()) return Invalid(why);
+  if (!KnownKind(kind)) return Invalid("\"kind\": " + tools::AgentKindList());
   const std::string clientId = body["client_id"].get<std::string>();
   Json stored;
   try {
@@ -98,12 +96,12 @@ Answer Submissions::Submit(const std::string& kind, const std::string& text) {
     // The engine's own description, with the field at fault for a program to point at.
     Json error = {{"error", e.message}};
     if (!e.field.empty()) error["field"] = e.field;
-    return {400, error};
+    return {Verdict::kInvalid, error};
   }
   bool created = false;
   const Job job = journal_.Add(clientId, kind, stored.dump(), &created);
   if (!created && !SameRequest(job, kind, stored)) {
-    return {409,
+    return {Verdict::kOtherRequest,
             Json{{"error", "this client_id names another request: job " + std::to_string(job.id)},
                  {"job", JobJson(job)}}};
   }
@@ -111,7 +109,7 @@ Answer Submissions::Submit(const std::string& kind, const std::string& text) {
     events_.Publish("job", JsonText(JobJson(job)));
     worker_.Wake();
   }
-  return {created ? 201 : 200, JobJson(job)};
+  return {created ? Verdict::kAdded : Verdict::kAlreadyAdded, JobJson(job)};
 }
 
 }  // namespace paragon::agent

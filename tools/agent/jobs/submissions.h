@@ -12,22 +12,29 @@
 
 namespace paragon::agent {
 
+// What became of a request: the submission path's own result. HTTP tells it by a status code
+// (http/server.h), the broker link by publishing what was not added; neither reads the other's.
+enum class Verdict {
+  kAdded,         // a new job
+  kAlreadyAdded,  // the same request again under its client id: the job it added then
+  kOtherRequest,  // the client id names another request
+  kInvalid,       // not a request the agent takes
+};
+
 struct Answer {
-  int status = 0;  // as HTTP would say it
-  nlohmann::ordered_json body;
+  Verdict verdict = Verdict::kInvalid;
+  nlohmann::ordered_json body;  // the job, or {"error": why} (with "field", and "job" where one)
 };
 
 // Empty, or why the request carries no usable client id.
-std::string CheckClientId(const nlohmann::json& body);
+std::string ClientIdProblem(const nlohmann::json& body);
 
 class Submissions {
  public:
   Submissions(Journal& journal, Worker& worker, Events& events);
 
-  // Whether `kind` names a job: receipt, daily_report, cash_in or cash_out.
+  // Whether `kind` names a job an agent takes (tools::JobKinds(), those with an endpoint).
   static bool KnownKind(const std::string& kind);
-  // 201 and the new job; 200 and the job already added under the client id for the same
-  // request; 409 when the client id names another request; 400 a request that is not valid.
   Answer Submit(const std::string& kind, const std::string& body);
 
  private:

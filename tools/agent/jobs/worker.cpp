@@ -33,8 +33,8 @@ std::string UtcNow() {
 
 }  // namespace
 
-Worker::Worker(Journal& journal, Events& events, PrinterLine line)
-    : journal_(journal), events_(events), line_(std::move(line)) {}
+Worker::Worker(Journal& journal, Events& events, PrinterLine line, tools::EndProgram endNow)
+    : journal_(journal), events_(events), line_(std::move(line)), endNow_(std::move(endNow)) {}
 
 Worker::~Worker() {
   Stop();
@@ -67,7 +67,7 @@ StatusReading Worker::Status() {
   return status_;
 }
 
-std::optional<CheckResult> Worker::Check(std::chrono::milliseconds wait) {
+std::optional<CheckResult> Worker::PrinterCheck(std::chrono::milliseconds wait) {
   std::unique_lock<std::mutex> lock(mutex_);
   // A check asked for while another one is on its way is answered by that one.
   const uint64_t ticket = checksDone_ + 1;
@@ -262,7 +262,8 @@ void Worker::Run() {
       // Without its journal the agent cannot promise anything: it stops, and the next start
       // settles what was at the printer.
       std::fprintf(stderr, "paragond: %s; stopping\n", e.what());
-      std::_Exit(3);
+      endNow_(3);
+      return;
     } catch (const std::exception& e) {
       // Whatever else went wrong, the worker goes on: the next round reads the printer again.
       std::fprintf(stderr, "paragond: worker: %s\n", e.what());

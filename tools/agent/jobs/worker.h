@@ -17,6 +17,7 @@
 #include "agent/jobs/status_reading.h"
 #include "agent/journal/events.h"
 #include "agent/journal/journal.h"
+#include "errors/error.h"
 #include "receipt/status.h"
 
 namespace paragon::agent {
@@ -38,7 +39,8 @@ struct CheckResult {
 
 class Worker {
  public:
-  Worker(Journal& journal, Events& events, PrinterLine line);
+  // `endNow` ends the program when the journal fails: without it the agent can promise nothing.
+  Worker(Journal& journal, Events& events, PrinterLine line, tools::EndProgram endNow);
   ~Worker();  // stops and closes the port
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -51,7 +53,7 @@ class Worker {
   // Asks for a check and waits for it; nothing when the worker did not come to it within `wait`.
   // It runs only while no job is queued or at the printer, so it never comes between a job's
   // frames nor before the settlement of a job left printing.
-  std::optional<CheckResult> Check(std::chrono::milliseconds wait);
+  std::optional<CheckResult> PrinterCheck(std::chrono::milliseconds wait);
 
  private:
   void Run();
@@ -71,6 +73,7 @@ class Worker {
   Events& events_;
   tools::Engine engine_;  // on the port the worker holds
   PrinterLine line_;
+  tools::EndProgram endNow_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -1,6 +1,7 @@
 #include "agent/journal/job_json.h"
 
 #include "receipt/decimal.h"
+#include "receipt/job.h"
 #include "receipt/receipt.h"
 #include "receipt/receipt_json.h"
 
@@ -46,7 +47,7 @@ nlohmann::ordered_json JobJson(const Job& job) {
   if (job.state == JobState::kHeld) out["held_reason"] = HeldReasonName(job.heldReason);
   // Stored by the agent itself from the engine's error, so it parses.
   if (!job.error.empty()) out["error"] = nlohmann::ordered_json::parse(job.error);
-  if (job.kind == "receipt") {
+  if (tools::KindNamed(job.kind) == tools::JobKind::kReceipt) {
     ReceiptFields(out["request"], out);
   } else {
     out["amount"] = Amount(out["request"], out["result"]);

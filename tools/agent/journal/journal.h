@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace paragon::agent {
 
 // queued: waits for the worker; printing: handed to the printer, outcome not yet known;
@@ -48,9 +50,9 @@ struct Job {
   std::string error;
 };
 
-class JournalError : public std::runtime_error {
+class JournalError : public tools::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using tools::Error::Error;
 };
 
 class Journal {

@@ -50,7 +50,7 @@ int HttpPort(const nlohmann::json& p, const std::string& name, const std::string
 std::vector<std::string> PrinterArguments(const nlohmann::json& all, const nlohmann::json& p,
                                           const std::string& stateDir) {
   const std::string name = p.at("name").get<std::string>();
-  if (std::string why = CheckName(name); !why.empty()) throw SetupError(why);
+  if (std::string why = NameProblem(name); !why.empty()) throw SetupError(why);
   const std::string bind = all.value("bind", std::string("127.0.0.1"));
   const int keepDays = all.value("keep_days", 90);
   if (keepDays < 1 || keepDays > 36500) throw SetupError("\"keep_days\" is 1 to 36500");
@@ -100,7 +100,7 @@ struct Restarts {
 
 }  // namespace
 
-std::string CheckName(const std::string& name) {
+std::string NameProblem(const std::string& name) {
   if (name.empty() || name.size() > 40) return "a printer's name has 1 to 40 characters";
   for (char c : name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||

@@ -19,7 +19,7 @@
 namespace paragon::agent {
 
 // Empty, or why the name cannot name a printer (it names its journal file).
-std::string CheckName(const std::string& name);
+std::string NameProblem(const std::string& name);
 
 // Starts an agent per printer (this program again; `self` is the name it gets as argv[0]),
 // restarts one that ends after a pause that grows while it keeps ending, and stops them all on

@@ -2,16 +2,17 @@
 // whose pages may call it.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "errors/error.h"
+
 namespace paragon::agent {
 
-class SetupError : public std::runtime_error {
+class SetupError : public tools::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using tools::Error::Error;
 };
 
 // The directory given, else $XDG_STATE_HOME/paragond, else ~/.local/state/paragond; created
