@@ -59,6 +59,51 @@ void SayHowTextsPrint(const tools::Receipt& receipt, const nlohmann::ordered_jso
   }
 }
 
+// The receipt in `file`, parsed and checked; a refusal names the file.
+tools::Job ReceiptJob(const std::string& file) {
+  tools::Job job;
+  job.kind = tools::JobKind::kReceipt;
+  try {
+    job.receipt = tools::ParseReceipt(ReadAll(file));
+  } catch (tools::EngineError& e) {
+    e.message = file + ": " + e.message;
+    throw;
+  }
+  return job;
+}
+
+// The engine's result; a failure that leaves the receipt open says how to cancel it.
+nlohmann::ordered_json PrintReceipt(Session& session, const tools::Job& job,
+                                    const Connection& connection) {
+  try {
+    return session.engine().Run(job);
+  } catch (tools::EngineError& e) {
+    if (e.receiptOpen) {
+      e.message += "; `paragon recover --port " + connection.port + "` cancels it";
+    }
+    throw;
+  }
+}
+
+void ShowResult(const nlohmann::ordered_json& result, bool json) {
+  if (json) {
+    std::printf("%s\n", result.dump().c_str());
+    return;
+  }
+  std::printf("%s\n", tools::ReceiptResultLine(result).c_str());
+  if (result.contains("settled")) {
+    std::printf("%s\n", result["settled"].get<std::string>().c_str());
+  }
+}
+
+void RunReceipt(const Connection& connection, const std::string& file, bool json) {
+  const tools::Job job = ReceiptJob(file);
+  Session session(connection);
+  if (!json) SayHowTextsPrint(job.receipt, tools::PrintedTexts(job.receipt));
+  ShowResult(PrintReceipt(session, job, connection), json);
+  session.EndIfStopped();
+}
+
 }  // namespace
 
 void AddReceipt(CLI::App& app, Connection& connection) {
@@ -68,35 +113,7 @@ void AddReceipt(CLI::App& app, Connection& connection) {
   auto json = std::make_shared<bool>(false);
   command->add_option("FILE", *file, "the receipt (- for standard input)")->required();
   command->add_flag("--json", *json, "the printer's number, time and totals of it as JSON");
-  command->callback([&connection, file, json] {
-    tools::Job job;
-    job.kind = tools::JobKind::kReceipt;
-    try {
-      job.receipt = tools::ParseReceipt(ReadAll(*file));
-    } catch (tools::EngineError& e) {
-      e.message = *file + ": " + e.message;
-      throw;
-    }
-    Session session(connection);
-    if (!*json) SayHowTextsPrint(job.receipt, tools::PrintedTexts(job.receipt));
-    nlohmann::ordered_json result;
-    try {
-      result = session.engine().Run(job);
-    } catch (tools::EngineError& e) {
-      if (e.receiptOpen) {
-        e.message += "; `paragon recover --port " + connection.port + "` cancels it";
-      }
-      throw;
-    }
-    if (*json) {
-      std::printf("%s\n", result.dump().c_str());
-    } else {
-      std::printf("%s\n", tools::ReceiptResultLine(result).c_str());
-      if (result.contains("settled"))
-        std::printf("%s\n", result["settled"].get<std::string>().c_str());
-    }
-    session.EndIfStopped();
-  });
+  command->callback([&connection, file, json] { RunReceipt(connection, *file, *json); });
 }
 
 }  // namespace paragon::cli

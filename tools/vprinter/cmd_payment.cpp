@@ -64,80 +64,127 @@ Outcome OldExtendedEnd(Context& ctx, const Request& q) {
   return Ok();
 }
 
-// New extended end: amount21 is the sales total, amount22 what is due after the discount and
-// deposits, amount24 (flag11) the cash handed over, then the payment forms and deposit groups.
-Outcome ExtendedEnd(Context& ctx, const Request& q) {
-  if (q.params.size() < 11) return Refuse(err::kParamCount);
-  const size_t lineCount = size_t(q.params[0]), kind = size_t(q.params[4]);
+namespace {
+
+// A new extended end's fields as the frame carries them, before any rule of the receipt.
+struct ExtendedEndFields {
+  int refusal = 0;  // the error number when the frame itself is malformed
+  size_t kind = 0;  // of the discount or surcharge
+  std::vector<std::string> heads;  // the cashier's short and long ids and the code, or fewer
+  std::vector<std::string> lines, formNames, numbersP, quantitiesP, numbersM, quantitiesM;
+  std::vector<long> formTypes;
+  bool cashGiven = false;
+  // The sales total, what is due, the discount, the cash, the forms' amounts, the change, then
+  // the deposit groups taken and returned.
+  std::vector<int64_t> amounts;
+};
+
+ExtendedEndFields Malformed(int error) {
+  ExtendedEndFields f;
+  f.refusal = error;
+  return f;
+}
+
+ExtendedEndFields ParseExtendedEnd(const Request& q) {
+  ExtendedEndFields f;
+  if (q.params.size() < 11) return Malformed(err::kParamCount);
+  const size_t lineCount = size_t(q.params[0]);
   const size_t groupP = size_t(q.params[5]), groupM = size_t(q.params[6]);
   const size_t forms = size_t(q.params[8]);
-  if (q.params.size() != 11 + forms) return Refuse(err::kParamCount);
+  if (q.params.size() != 11 + forms) return Malformed(err::kParamCount);
   FieldReader r(q.fields);
   // Identification texts and the code may each be left out; the counted groups may not.
   const size_t counted = lineCount + forms + 2 * groupP + 2 * groupM;
   const size_t crFields = r.Count('\r');
-  if (crFields < counted || crFields > counted + 3) return Refuse(err::kParamCount);
+  if (crFields < counted || crFields > counted + 3) return Malformed(err::kParamCount);
   // Three: the cashier's short and long ids, then the code; fewer: the code alone, if any.
-  std::vector<std::string> heads = TakeTexts(r, crFields - counted);
-  const std::vector<std::string> lines = TakeTexts(r, lineCount);
-  const std::vector<std::string> formNames = TakeTexts(r, forms);
-  const std::vector<std::string> numbersP = TakeTexts(r, groupP);
-  const std::vector<std::string> quantitiesP = TakeTexts(r, groupP);
-  const std::vector<std::string> numbersM = TakeTexts(r, groupM);
-  const std::vector<std::string> quantitiesM = TakeTexts(r, groupM);
-  std::vector<int64_t> a;
+  f.heads = TakeTexts(r, crFields - counted);
+  f.lines = TakeTexts(r, lineCount);
+  f.formNames = TakeTexts(r, forms);
+  f.numbersP = TakeTexts(r, groupP);
+  f.quantitiesP = TakeTexts(r, groupP);
+  f.numbersM = TakeTexts(r, groupM);
+  f.quantitiesM = TakeTexts(r, groupM);
   const size_t amounts = 5 + forms + groupP + groupM;
-  if (r.Count('/') != amounts || !TakeAmounts(r, amounts, &a)) return Refuse(err::kAmounts);
-  if (!r.AtEnd()) return Refuse(err::kParamCount);
+  if (r.Count('/') != amounts || !TakeAmounts(r, amounts, &f.amounts)) {
+    return Malformed(err::kAmounts);
+  }
+  if (!r.AtEnd()) return Malformed(err::kParamCount);
+  f.kind = size_t(q.params[4]);
+  f.formTypes.assign(q.params.begin() + 11, q.params.end());
+  f.cashGiven = q.params[10] == 1;
+  return f;
+}
 
-  if (!ctx.s.receipt) return Refuse(err::kEndNotOpen);
-  if (lineCount > 3 || kind > 4 || forms > 8) return Refuse(err::kData);
-  for (const std::string& l : lines) {
-    if (l.size() > 40) return Refuse(err::kCodeOrLines);
+// What the printer refuses in the end's counts and texts, whatever the receipt.
+std::optional<int> TextsRefused(const ExtendedEndFields& f) {
+  if (f.lines.size() > 3 || f.kind > 4 || f.formNames.size() > 8) return err::kData;
+  for (const std::string& l : f.lines) {
+    if (l.size() > 40) return err::kCodeOrLines;
   }
-  if (!heads.empty() && heads.back().size() > 3) return Refuse(err::kCodeOrLines);
-  if (heads.size() == 3 && (heads[0].size() > 8 || heads[1].size() > 32)) {
-    return Refuse(err::kTexts);
+  if (!f.heads.empty() && f.heads.back().size() > 3) return err::kCodeOrLines;
+  if (f.heads.size() == 3 && (f.heads[0].size() > 8 || f.heads[1].size() > 32)) {
+    return err::kTexts;
   }
-  for (const auto* numbers : {&numbersP, &numbersM}) {
+  for (const auto* numbers : {&f.numbersP, &f.numbersM}) {
     for (const std::string& n : *numbers) {
-      if (n.size() > 4) return Refuse(err::kTexts);
+      if (n.size() > 4) return err::kTexts;
     }
   }
-  const Receipt& receipt = *ctx.s.receipt;
-  if (receipt.lines.empty()) return Refuse(err::kLineCount);
-  const int64_t total = a[0], due = a[1], discount = a[2], cash = a[3], change = a[4 + forms];
-  (void)change;
-  if (total != receipt.SalesTotal()) return Refuse(err::kTotal);
-  ReceiptEnd end;
-  end.code = heads.empty() ? std::string() : heads.back();
-  if (heads.size() == 3) {
-    end.cashierId = heads[0];
-    end.cashierName = heads[1];
+  return std::nullopt;
+}
+
+// The end of the open receipt from the fields: its amounts checked against the receipt's, its
+// deposits and payment forms gathered. The error number when the printer refuses them.
+std::optional<int> FillEnd(const ExtendedEndFields& f, const Receipt& receipt, ReceiptEnd& end) {
+  if (receipt.lines.empty()) return err::kLineCount;
+  const std::vector<int64_t>& a = f.amounts;
+  const size_t forms = f.formNames.size(), groupP = f.numbersP.size();
+  const int64_t total = a[0], due = a[1], discount = a[2];
+  if (total != receipt.SalesTotal()) return err::kTotal;
+  end.code = f.heads.empty() ? std::string() : f.heads.back();
+  if (f.heads.size() == 3) {
+    end.cashierId = f.heads[0];
+    end.cashierName = f.heads[1];
   }
-  end.lines = lines;
+  end.lines = f.lines;
   end.total = total;
-  auto adjustment = Adjustment(int(kind), total, discount);
-  if (!adjustment) return Refuse(err::kTotal);
+  auto adjustment = Adjustment(int(f.kind), total, discount);
+  if (!adjustment) return err::kTotal;
   end.adjustment = *adjustment;
   int64_t groups = 0;
   for (size_t i = 0; i < groupP; ++i) {
     groups += a[5 + forms + i];
-    end.depositEntries.push_back({6, a[5 + forms + i], numbersP[i], quantitiesP[i]});
+    end.depositEntries.push_back({6, a[5 + forms + i], f.numbersP[i], f.quantitiesP[i]});
   }
-  for (size_t i = 0; i < groupM; ++i) {
+  for (size_t i = 0; i < f.numbersM.size(); ++i) {
     groups -= a[5 + forms + groupP + i];
-    end.depositEntries.push_back({10, a[5 + forms + groupP + i], numbersM[i], quantitiesM[i]});
+    end.depositEntries.push_back(
+        {10, a[5 + forms + groupP + i], f.numbersM[i], f.quantitiesM[i]});
   }
   end.deposits = receipt.DepositBalance() + groups;
-  if (due != total + end.adjustment + end.deposits) return Refuse(err::kTotal);
+  if (due != total + end.adjustment + end.deposits) return err::kTotal;
   end.forms = receipt.payments;
   for (size_t i = 0; i < forms; ++i) {
-    const long type = q.params[11 + i];
-    if (type < 1 || type > 5) return Refuse(err::kPaymentForm);
-    end.forms.push_back({int(type), formNames[i], a[4 + i]});
+    const long type = f.formTypes[i];
+    if (type < 1 || type > 5) return err::kPaymentForm;
+    end.forms.push_back({int(type), f.formNames[i], a[4 + i]});
   }
-  end.cash = q.params[10] == 1 ? cash : -1;
+  end.cash = f.cashGiven ? a[3] : -1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// New extended end: amount21 is the sales total, amount22 what is due after the discount and
+// deposits, amount24 (flag11) the cash handed over, then the payment forms and deposit groups.
+Outcome ExtendedEnd(Context& ctx, const Request& q) {
+  const ExtendedEndFields fields = ParseExtendedEnd(q);
+  if (fields.refusal) return Refuse(fields.refusal);
+  if (!ctx.s.receipt) return Refuse(err::kEndNotOpen);
+  if (auto e = TextsRefused(fields)) return Refuse(*e);
+  ReceiptEnd end;
+  if (auto e = FillEnd(fields, *ctx.s.receipt, end)) return Refuse(*e);
   if (auto e = Settle(end, err::kPaymentForm)) return Refuse(*e);
   CloseReceipt(ctx, end);
   return Ok();

@@ -55,6 +55,7 @@ struct Options {
   std::string link, paper;
   std::string serial;  // UTF-8; empty: the default one
   std::vector<std::string> faults;
+  bool help = false;
 };
 
 bool ParseInt(const std::string& s, int min, int max, int* out) {
@@ -65,12 +66,53 @@ bool ParseInt(const std::string& s, int min, int max, int* out) {
   return true;
 }
 
-// Returns an empty string, "help", or what is wrong.
+// One option that takes a value; empty, or what is wrong with the value.
+std::string TakeValue(const std::string& arg, const std::string& value, Options* o) {
+  int n = 0;
+  if (arg == "--device") {
+    if (value != "printer" && value != "second") return "--device takes printer or second";
+    o->second = value == "second";
+  } else if (arg == "--generation") {
+    if (value != "new" && value != "old") return "--generation takes new or old";
+    o->device.generation = value == "old" ? vprinter::Generation::kOld : vprinter::Generation::kNew;
+  } else if (arg == "--link") {
+    o->link = value;
+  } else if (arg == "--paper") {
+    o->paper = value;
+  } else if (arg == "--think-ms") {
+    if (!ParseInt(value, 0, 60000, &n)) return "--think-ms takes 0 to 60000";
+    o->device.thinkMs = uint32_t(n);
+  } else if (arg == "--baud") {
+    if (!ParseInt(value, 50, 1000000, &n)) return "--baud takes a speed in bit/s";
+    o->device.baud = uint32_t(n);
+  } else if (arg == "--error-mode") {
+    if (!ParseInt(value, 0, 3, &n)) return "--error-mode takes 0, 1, 2 or 3";
+    o->device.errorMode = n;
+  } else if (arg == "--clock") {
+    if (!vprinter::ParseDateTime(value, &o->device.clock)) {
+      return "--clock takes 'YYYY-MM-DD HH:MM:SS'";
+    }
+  } else if (arg == "--serial") {
+    if (value.empty() || value.size() > 40) return "--serial takes 1 to 40 bytes";
+    o->serial = value;
+  } else {
+    vprinter::Faults probe;
+    const std::string problem = vprinter::ApplyFault(probe, value);
+    if (!problem.empty()) return problem;
+    o->faults.push_back(value);
+  }
+  return {};
+}
+
+// Empty, or what is wrong; --help sets o->help and ends the parsing.
 std::string ParseOptions(int argc, char** argv, Options* o) {
   o->device.clock = vprinter::LocalNow();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return "help";
+    if (arg == "--help" || arg == "-h") {
+      o->help = true;
+      return {};
+    }
     if (arg == "--pace") {
       o->device.pace = true;
       continue;
@@ -81,59 +123,12 @@ std::string ParseOptions(int argc, char** argv, Options* o) {
                             arg == "--serial";
     if (!takesValue) return "unknown option " + arg;
     if (i + 1 >= argc) return arg + " needs a value";
-    const std::string value = argv[++i];
-    int n = 0;
-    if (arg == "--device") {
-      if (value != "printer" && value != "second") return "--device takes printer or second";
-      o->second = value == "second";
-    } else if (arg == "--generation") {
-      if (value != "new" && value != "old") return "--generation takes new or old";
-      o->device.generation =
-          value == "old" ? vprinter::Generation::kOld : vprinter::Generation::kNew;
-    } else if (arg == "--link") {
-      o->link = value;
-    } else if (arg == "--paper") {
-      o->paper = value;
-    } else if (arg == "--think-ms") {
-      if (!ParseInt(value, 0, 60000, &n)) return "--think-ms takes 0 to 60000";
-      o->device.thinkMs = uint32_t(n);
-    } else if (arg == "--baud") {
-      if (!ParseInt(value, 50, 1000000, &n)) return "--baud takes a speed in bit/s";
-      o->device.baud = uint32_t(n);
-    } else if (arg == "--error-mode") {
-      if (!ParseInt(value, 0, 3, &n)) return "--error-mode takes 0, 1, 2 or 3";
-      o->device.errorMode = n;
-    } else if (arg == "--clock") {
-      if (!vprinter::ParseDateTime(value, &o->device.clock)) {
-        return "--clock takes 'YYYY-MM-DD HH:MM:SS'";
-      }
-    } else if (arg == "--serial") {
-      if (value.empty() || value.size() > 40) return "--serial takes 1 to 40 bytes";
-      o->serial = value;
-    } else {
-      vprinter::Faults probe;
-      const std::string problem = vprinter::ApplyFault(probe, value);
-      if (!problem.empty()) return problem;
-      o->faults.push_back(value);
-    }
+    if (std::string problem = TakeValue(arg, argv[++i], o); !problem.empty()) return problem;
   }
   return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  const std::string problem = ParseOptions(argc, argv, &options);
-  if (problem == "help") {
-    std::printf(kUsage, vprinter::FaultHelp(), vprinter::SecondDevice().ConsoleHelp());
-    return 0;
-  }
-  if (!problem.empty()) {
-    std::fprintf(stderr, "paragon-vprinter: %s\n(see --help)\n", problem.c_str());
-    return 2;
-  }
-
+std::unique_ptr<vprinter::LineDevice> MakeDevice(const Options& options) {
   std::unique_ptr<vprinter::LineDevice> device;
   if (options.second) {
     device = std::make_unique<vprinter::SecondDevice>();
@@ -146,49 +141,79 @@ int main(int argc, char** argv) {
     device = std::move(printer);
   }
   for (const std::string& f : options.faults) vprinter::ApplyFault(device->faults(), f);
+  return device;
+}
 
-  std::ofstream paperFile;
-  if (options.paper == "-") {
-    device->paper().SetSink([](std::string_view doc) { std::cout << doc << std::flush; });
-  } else if (!options.paper.empty()) {
-    paperFile.open(options.paper, std::ios::app);
-    if (!paperFile) {
-      std::fprintf(stderr, "paragon-vprinter: cannot write %s\n", options.paper.c_str());
-      return 1;
+// The paper roll to standard output ("-") or appended to a file; false when it cannot be.
+bool SendPaper(vprinter::LineDevice& device, const std::string& paper, std::ofstream& file) {
+  if (paper == "-") {
+    device.paper().SetSink([](std::string_view doc) { std::cout << doc << std::flush; });
+  } else if (!paper.empty()) {
+    file.open(paper, std::ios::app);
+    if (!file) {
+      std::fprintf(stderr, "paragon-vprinter: cannot write %s\n", paper.c_str());
+      return false;
     }
-    device->paper().SetSink([&paperFile](std::string_view doc) { paperFile << doc << std::flush; });
+    device.paper().SetSink([&file](std::string_view doc) { file << doc << std::flush; });
   }
+  return true;
+}
 
+// A symbolic link at `link` to the pseudo-terminal, replacing an older link; false when it
+// cannot be made.
+bool LinkTo(const std::string& link, const std::string& path) {
+  struct stat st {};
+  if (lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(link.c_str());
+  if (symlink(path.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "paragon-vprinter: cannot link %s: %s\n", link.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Serves the line on a pseudo-terminal, and the console on standard input, until a signal.
+int Serve(vprinter::LineDevice& device, const std::string& link) {
+  vprinter::PtyServer server(device);
+  if (!link.empty() && !LinkTo(link, server.path())) return 1;
+  std::cout << server.path() << std::endl;
+
+  server.SetConsole(STDIN_FILENO, [&device](const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    const std::string result = device.Console(line);
+    std::fprintf(stderr, "%s\n", result.empty() ? ("done: " + line).c_str() : result.c_str());
+  });
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  server.Run(g_stop);
+  if (!link.empty()) unlink(link.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const std::string problem = ParseOptions(argc, argv, &options);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "paragon-vprinter: %s\n(see --help)\n", problem.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::printf(kUsage, vprinter::FaultHelp(), vprinter::SecondDevice().ConsoleHelp());
+    return 0;
+  }
+  std::unique_ptr<vprinter::LineDevice> device = MakeDevice(options);
+  std::ofstream paperFile;
+  if (!SendPaper(*device, options.paper, paperFile)) return 1;
   try {
-    vprinter::PtyServer server(*device);
-    if (!options.link.empty()) {
-      struct stat st {};
-      if (lstat(options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-        unlink(options.link.c_str());
-      if (symlink(server.path().c_str(), options.link.c_str()) != 0) {
-        std::fprintf(stderr, "paragon-vprinter: cannot link %s: %s\n", options.link.c_str(),
-                     std::strerror(errno));
-        return 1;
-      }
-    }
-    std::cout << server.path() << std::endl;
-
-    server.SetConsole(STDIN_FILENO, [&device](const std::string& line) {
-      if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-      const std::string result = device->Console(line);
-      std::fprintf(stderr, "%s\n", result.empty() ? ("done: " + line).c_str() : result.c_str());
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
-    server.Run(g_stop);
-    if (!options.link.empty()) unlink(options.link.c_str());
+    return Serve(*device, options.link);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "paragon-vprinter: %s\n", e.what());
     return 1;
   }
-  return 0;
 }
