@@ -254,12 +254,9 @@ void Server::Post(const std::string& pattern, httplib::Server::Handler handler) 
 EventStreams::State Server::CurrentState() {
   EventStreams::State state;
   state.status = [this] {
-    const StatusReading s = worker_.Status();
-    return Event{0, "status",
-                 JsonText(Json{{"ok", s.ok},
-                               {"printer", s.printer},
-                               {"error", s.error},
-                               {"read_at", s.atUtc.empty() ? Json() : Json(s.atUtc)}})};
+    // The same shape as the live status events, so that a client resumed after a restart
+    // learns whether the printer is ready as a client that stayed does.
+    return Event{0, "status", JsonText(StatusEventJson(worker_.Status()))};
   };
   state.jobs = [this](int64_t after, size_t limit) {
     std::vector<std::pair<int64_t, Event>> events;
