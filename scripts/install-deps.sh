@@ -26,10 +26,13 @@ demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libc
 # Their tests: GoogleTest, the export table (binutils), the man pages, the units' check, and the
 # Python package's (built with setuptools, installed with pip into a venv, tested with pytest and
 # mypy), the agent's broker link (mosquitto, its passwd tool and its clients; openssl makes the
-# certificates of the TLS test), ss (iproute2) for the agent's listening queue.
+# certificates of the TLS test), ss (iproute2) for the agent's listening queue, the agent's
+# answers checked against its schema (python3-jsonschema), and the web client (clients/js: Node
+# and npm; npm comes with a Node that is not Debian's own).
 linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-pytest mypy
        python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients
-       openssl iproute2)
+       openssl iproute2 python3-jsonschema nodejs)
+command -v npm >/dev/null || linux+=(npm)
 # The Debian packages' build (debhelper, pybuild for the Python package), lintian, the fresh root
 # (debootstrap), its boot with systemd (systemd-nspawn) and the certificate of its broker.
 package=("${demo[@]}" help2man dpkg-dev debhelper dh-python pybuild-plugin-pyproject python3-all
@@ -53,6 +56,16 @@ esac
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+# The web client's development dependencies, as its lockfile pins them, into npm's cache
+# (outside the tree; its tests then install them from there with npm ci --offline).
+fill_npm_cache() {
+  [[ " ${packages[*]} " == *" nodejs "* ]] || return 0
+  local client
+  client="$(dirname "$0")/../clients/js"
+  [ -f "$client/node_modules/.package-lock.json" ] && return 0
+  (cd "$client" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -63,7 +76,10 @@ if [ -z "${1:-}" ]; then
     compgen -G "$sources/$p-[0-9]*/" >/dev/null || missing_sources+=("$p")
   done
 fi
-[ ${#missing[@]} -eq 0 ] && [ ${#missing_sources[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_sources[@]} -eq 0 ]; then
+  fill_npm_cache
+  exit 0
+fi
 
 # The source packages come from the archive the machine already installs from: a deb-src entry
 # beside each of its deb entries.
@@ -95,3 +111,4 @@ if [ ${#missing_sources[@]} -gt 0 ]; then
   $sudo mkdir -p "$sources"
   (cd "$sources" && $sudo apt-get source -qq "${missing_sources[@]}")
 fi
+fill_npm_cache

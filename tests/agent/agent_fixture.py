@@ -12,6 +12,7 @@ import subprocess
 import tempfile
 import time
 
+import agent_schema
 from processes import DEADLINE, end_process_group
 from virtual_printer import VirtualPrinter
 
@@ -130,9 +131,11 @@ class Client:
         finally:
             connection.close()
         try:
-            return response.status, json.loads(data), response.headers
+            answer = json.loads(data)
         except ValueError:
             return response.status, data.decode(errors="replace"), response.headers
+        agent_schema.check_answer(method, path, response.status, answer)
+        return response.status, answer, response.headers
 
     def submit(self, client_id, printed_receipt):
         status, job = self.request("POST", "/receipts",
@@ -176,6 +179,8 @@ class EventStream:
             text = self._received.decode(errors="replace")
             events = re.findall(r"event: (\w+)\ndata: (.*)\n", text)
             for event, data in events[seen:]:
+                if event in agent_schema.EVENTS:
+                    agent_schema.check(agent_schema.EVENTS[event], json.loads(data))
                 if event == kind and condition(json.loads(data)):
                     return json.loads(data)
             seen = len(events)
