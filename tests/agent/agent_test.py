@@ -366,7 +366,9 @@ class SecurityTest(unittest.TestCase):
             status, _, headers = agent.exchange("OPTIONS", "/receipts", token="", headers=till)
             self.assertEqual(status, 204)
             self.assertEqual(headers["Access-Control-Allow-Origin"], "https://till.example")
-            self.assertIn("Authorization", headers["Access-Control-Allow-Headers"])
+            allowed = headers["Access-Control-Allow-Headers"].split(", ")
+            self.assertIn("Authorization", allowed)
+            self.assertIn("Last-Event-ID", allowed, "a till's page resumes its event stream")
             status, _, headers = agent.exchange("GET", "/status", headers=till)
             self.assertEqual(headers["Access-Control-Allow-Origin"], "https://till.example")
             status, _, headers = agent.exchange("OPTIONS", "/receipts", token="",

@@ -15,7 +15,7 @@ export type PrintJob =
   | { kind: "receipt"; receipt: Receipt; clientId?: string }
   | { kind: "cash_in" | "cash_out"; amount: string; clientId?: string }
   | { kind: "daily_report"; clientId?: string }
-  | { kind: "printer_check" };
+  | { kind: "printer_check"; clientId?: never };
 
 /** A receipt printed. A receipt the agent settled as printed after a lost answer from the printer
  * has no reading of its number and time: those are null (look at the paper roll). */
@@ -48,7 +48,11 @@ export interface PrinterChecked extends PrinterCheck {
   kind: "printer_check";
 }
 export type Printed = ReceiptPrinted | DailyReportPrinted | CashPrinted | PrinterChecked;
-export type PrintedOf<J extends PrintJob> = Extract<Printed, { kind: J["kind"] }>;
+export type PrintedOf<J extends PrintJob> =
+  J extends { kind: "receipt" } ? ReceiptPrinted
+  : J extends { kind: "daily_report" } ? DailyReportPrinted
+  : J extends { kind: "printer_check" } ? PrinterChecked
+  : CashPrinted;
 
 export interface AgentOptions extends TransportOptions {
   /** Where jobs are kept until their outcome is seen: by default the browser's localStorage;

@@ -94,7 +94,8 @@ export async function* followEvents(transport: Transport,
       heard();
       const headers = transport.headers({ Accept: "text/event-stream" });
       if (resumeFrom !== undefined) headers["Last-Event-ID"] = resumeFrom;
-      const response = await fetch(transport.url + "/events", { headers, signal: connection.signal });
+      const response = await transport.fetch(transport.url + "/events",
+                                             { headers, signal: connection.signal });
       if (response.status === 401 || response.status === 403) {
         throw new HttpError(response.status, await response.text());
       }
@@ -113,10 +114,11 @@ export async function* followEvents(transport: Transport,
       const asked = resumeFrom;
       let firstId: string | null = null;
       const parser = new FrameParser();
-      const text = response.body.pipeThrough(new TextDecoderStream());
-      for await (const chunk of text as unknown as AsyncIterable<string>) {
+      // Read by a reader: not every browser iterates a stream with for await.
+      const reader = response.body.pipeThrough(new TextDecoderStream()).getReader();
+      for (let chunk = await reader.read(); !chunk.done; chunk = await reader.read()) {
         heard();
-        for (const frame of parser.feed(chunk)) {
+        for (const frame of parser.feed(chunk.value)) {
           if (frame.id === null) continue;
           firstId ??= frame.id;
           if (asked === undefined || frame.id !== firstId) resumeFrom = frame.id;

@@ -50,14 +50,14 @@ export class Transport {
   readonly token: string;
   private readonly attemptMs: number;
   private readonly retryForMs: number;
-  private readonly fetchFn: typeof fetch;
+  readonly fetch: typeof fetch;
 
   constructor(options: TransportOptions) {
     this.url = options.url.replace(/\/+$/, "");
     this.token = options.token;
     this.attemptMs = options.attemptMs ?? 10_000;
     this.retryForMs = options.retryForMs ?? 30_000;
-    this.fetchFn = options.fetch ?? globalThis.fetch.bind(globalThis);
+    this.fetch = options.fetch ?? globalThis.fetch.bind(globalThis);
   }
 
   headers(extra: Record<string, string> = {}): Record<string, string> {
@@ -94,7 +94,7 @@ export class Transport {
   private async once(method: string, path: string, body: unknown,
                      signal?: AbortSignal): Promise<Answer> {
     const deadline = AbortSignal.timeout(this.attemptMs);
-    const response = await this.fetchFn(this.url + path, {
+    const response = await this.fetch(this.url + path, {
       method,
       headers: this.headers(body === undefined ? {} : { "Content-Type": "application/json" }),
       body: method === "POST" ? JSON.stringify(body ?? {}) : null,

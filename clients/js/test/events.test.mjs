@@ -33,6 +33,7 @@ test("the stream cut twice resumes where it was: every event once, in order", as
     await following;
 
     const sequence = seen.map((e) => e.id.split("-"));
+    assert.equal(relay.accepted, 3, "the stream was opened again after each cut");
     assert.equal(new Set(sequence.map(([run]) => run)).size, 1, "one run of the agent");
     const numbers = sequence.map(([, n]) => Number(n));
     assert.deepEqual(numbers, numbers.map((_, i) => numbers[0] + i), "no event missed or repeated");

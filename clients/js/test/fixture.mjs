@@ -33,7 +33,9 @@ export async function endGroup(child, signal = "SIGTERM") {
     try {
       process.kill(-child.pid, signal);
     } catch {}
-    await Promise.race([gone, new Promise((resolve) => setTimeout(resolve, DEADLINE))]);
+    let timer;
+    await Promise.race([gone, new Promise((resolve) => { timer = setTimeout(resolve, DEADLINE); })]);
+    clearTimeout(timer);
   }
   try {
     process.kill(-child.pid, "SIGKILL");
@@ -185,8 +187,10 @@ export class Relay {
   constructor(targetPort) {
     this.targetPort = targetPort;
     this.sockets = new Set();
+    this.accepted = 0;
     this.refusing = false;
-    this.onAnswer = null;  // (request's first line) => true to lose that answer
+    // { request: the start of its first line, then: what happens before the answer is lost }
+    this.loseAnswer = null;
     this.server = net.createServer((client) => this.relay(client));
   }
 
@@ -199,16 +203,23 @@ export class Relay {
 
   relay(client) {
     if (this.refusing) return client.destroy();
+    this.accepted++;
     const agent = net.connect(this.targetPort, "127.0.0.1");
     this.sockets.add(client).add(agent);
-    let firstLine = "";
+    let request = "";
+    let losing = false;
     client.on("data", (data) => {
-      firstLine = data.toString("latin1").split("\r\n")[0];
+      const text = data.toString("latin1");
+      if (/^[A-Z]+ \//.test(text)) request = text.split("\r\n")[0];
       agent.write(data);
     });
     agent.on("data", async (data) => {
-      if (this.onAnswer && await this.onAnswer(firstLine)) {
-        this.onAnswer = null;
+      if (losing) return;
+      const lose = this.loseAnswer;
+      if (lose && request.startsWith(lose.request)) {
+        this.loseAnswer = null;
+        losing = true;
+        await lose.then();
         client.destroy();
         agent.destroy();
         return;

@@ -82,7 +82,9 @@ test("the example till page prints a receipt once", { skip: !chromium && "no chr
       const page = await browser.open(
         `${origin}/examples/till.html#agent=${agent.url}&token=${agent.token}`);
       const text = (id) => page(`document.getElementById(${JSON.stringify(id)})?.textContent ?? ""`);
-      await waitFor("the printer ready on the page", async () => (await text("printer")) === "gotowa");
+      const shown = async () => `the page shows "${await text("printer")}", "${await text("outcome")}"`;
+      await waitFor("the printer ready on the page", async () => (await text("printer")) === "gotowa")
+        .catch(async (e) => { throw new Error(`${e.message}; ${await shown()}`); });
       assert.equal(await page("location.hash"), "", "the token left the address");
       await page(`document.getElementById("print").click()`);
       const outcome = await waitFor("the receipt's number", async () => {

@@ -68,12 +68,10 @@ describe("printing", () => {
       withAgent([], async (setup) => {
         const relay = await new Relay(setup.agent.port).listen();
         let committed = null;
-        relay.onAnswer = async (line, ) => {
-          if (!line.startsWith("POST /receipts")) return false;
+        relay.loseAnswer = { request: "POST /receipts", then: async () => {
           committed = true;
           await loseIt(setup);
-          return true;
-        };
+        } };
         try {
           const agent = client(relay.url, setup);
           const printed = await agent.print({ kind: "receipt", receipt: receipt("Chleb") });
@@ -177,6 +175,7 @@ describe("typed errors", () => {
       assert.ok(error.conditions.includes("paper_out"), error.conditions.join());
       assert.deepEqual(error.actions, ["retry", "discard"]);
       await setup.printer.console("refill");
+      await waitFor("the paper back", async () => (await agent.status()).ready);
       await agent.order(error.job.id, "retry");
       const [resumed] = agent.resume();
       assert.equal((await resumed.done).job.id, error.job.id);
@@ -184,6 +183,7 @@ describe("typed errors", () => {
     }));
 
   test("an unknown outcome offers the paper roll's orders and stays to resume", () =>
+    // A report's lost answer: the printer's numbers cannot tell whether it was made.
     withAgent(["--fault", "noanswer #r"], async (setup) => {
       const store = new MemoryStore();
       const agent = client(setup.agent.url, setup, store);

@@ -150,7 +150,8 @@ bool Server::AnsweredForOrigin(const Request& req, Response& res) const {
   res.set_header("Vary", "Origin");
   if (req.method != "OPTIONS") return false;
   res.set_header("Access-Control-Allow-Methods", "GET, POST");
-  res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+  // Last-Event-ID: a page of another origin resumes its event stream as the agent's own.
+  res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Last-Event-ID");
   res.set_header("Access-Control-Max-Age", "600");
   res.status = 204;
   return true;
