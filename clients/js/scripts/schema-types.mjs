@@ -15,23 +15,26 @@ const known = new Set(["$ref", "type", "enum", "anyOf", "properties", "required"
                        "additionalProperties", "propertyNames", "items", "description",
                        "pattern", "minimum", "minLength"]);
 
-function typeOf(node, where) {
+function typeOf(node, where, indent = "") {
   for (const key of Object.keys(node)) {
     if (!known.has(key)) throw new Error(`${where}: "${key}" is not understood`);
   }
   if (node.$ref) return node.$ref.replace(/^#\/\$defs\//, "");
   if (node.enum) return node.enum.map((v) => JSON.stringify(v)).join(" | ");
-  if (node.anyOf) return node.anyOf.map((n, i) => typeOf(n, `${where}[${i}]`)).join(" | ");
+  if (node.anyOf) {
+    return node.anyOf.map((n, i) => typeOf(n, `${where}[${i}]`, indent)).join(" | ");
+  }
   if (Array.isArray(node.type)) {
-    return node.type.map((t) => typeOf({ ...node, type: t }, where)).join(" | ");
+    return node.type.map((t) => typeOf({ ...node, type: t }, where, indent)).join(" | ");
   }
   switch (node.type) {
     case "string": return "string";
     case "integer": case "number": return "number";
     case "boolean": return "boolean";
     case "null": return "null";
-    case "array": return `Array<${node.items ? typeOf(node.items, where + "[]") : "unknown"}>`;
-    case "object": return objectType(node, where);
+    case "array":
+      return `Array<${node.items ? typeOf(node.items, where + "[]", indent) : "unknown"}>`;
+    case "object": return objectType(node, where, indent);
     default: throw new Error(`${where}: no type`);
   }
 }
@@ -40,7 +43,7 @@ function comment(description, indent) {
   return description ? `${indent}/** ${description} */\n` : "";
 }
 
-function objectType(node, where) {
+function objectType(node, where, indent) {
   const extra = node.additionalProperties;
   if (!node.properties) {
     if (extra && typeof extra === "object") {
@@ -51,10 +54,11 @@ function objectType(node, where) {
     return "Record<string, unknown>";
   }
   const required = new Set(node.required ?? []);
+  const inner = indent + "  ";
   const fields = Object.entries(node.properties).map(([name, field]) =>
-    comment(field.description, "  ") +
-    `  ${name}${required.has(name) ? "" : "?"}: ${typeOf(field, `${where}.${name}`)};`);
-  return `{\n${fields.join("\n")}\n}`;
+    comment(field.description, inner) +
+    `${inner}${name}${required.has(name) ? "" : "?"}: ${typeOf(field, `${where}.${name}`, inner)};`);
+  return `{\n${fields.join("\n")}\n${indent}}`;
 }
 
 let out = "// Made by scripts/schema-types.mjs from the agent's schema at every build: do not edit.\n";

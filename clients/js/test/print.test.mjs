@@ -1,12 +1,12 @@
 // Printing through the client against the real agent and the virtual printer: each job once on
 // the paper roll, whatever is lost on the way, and each failure as the error a till acts on.
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { describe, test } from "node:test";
 
-import { Agent, ConflictError, MemoryStore, NotReadyError, OutcomeUnknownError, RefusedError,
+import { Agent, ConflictError, HttpError, MemoryStore, NotReadyError, OutcomeUnknownError, RefusedError,
          UnreachableError, WebStore } from "../dist/index.js";
 import { FileStore } from "../dist/file-store.js";
 import { MapStorage, Relay, agentOnPrinter, receipt, waitFor } from "./fixture.mjs";
@@ -53,6 +53,18 @@ describe("printing", () => {
       assert.deepEqual([check.answered, check.fed, check.status.ready], [true, true, true]);
       assert.equal(setup.printer.receipts().length, 1, "the check printed no receipt");
       assert.deepEqual(store.list(), [], "nothing is left to resume");
+    }));
+
+  test("an agent made from the pairing page's address answers with its token", () =>
+    withAgent([], async (setup) => {
+      const page = readFileSync(join(setup.dir, "printer.page.html"), "utf8");
+      const address = page.match(/url=([^"]+)"/)[1];
+      const agent = Agent.fromPairing(address, { store: new MemoryStore() });
+      assert.equal(agent.url, setup.agent.url);
+      await agent.status();  // refused without the right token:
+      const stranger = new Agent({ url: agent.url, token: "0".repeat(64), store: new MemoryStore() });
+      await assert.rejects(stranger.status(), (e) => e instanceof HttpError && e.status === 401);
+      assert.throws(() => Agent.fromPairing(setup.agent.url + "/"), TypeError);
     }));
 
   // How the answer to the POST is lost, between the agent's commit and the client.
