@@ -2,7 +2,7 @@
 # The web client (clients/js): its development dependencies from the lockfile (npm's cache,
 # outside the tree, filled by scripts/install-deps.sh: nothing is fetched here), its build with
 # the types checked in strict mode, its tests against the agent and the virtual printer (PARAGOND,
-# PARAGON_VPRINTER), and its tarball, made into the build directory given as $1.
+# PARAGON_VPRINTER), and its tarball, made into the build directory given as $1 and installed.
 set -eu
 out=$1
 cd "$(dirname "$0")/../../clients/js"
@@ -16,5 +16,16 @@ npm run --silent build
 npm test
 mkdir -p "$out"
 npm pack --silent --pack-destination "$out" >/dev/null
-tar -tzf "$out/paragon-agent-$(node -p 'require("./package.json").version').tgz" |
-  grep -qx package/dist/index.d.ts
+tarball="$out/paragon-agent-$(node -p 'require("./package.json").version').tgz"
+tar -tzf "$tarball" | grep -c -x -e package/dist/index.d.ts -e package/LICENSE | grep -qx 2
+# The tarball installed as a program would take it, both of its entry points imported.
+consumer=$(mktemp -d)
+trap 'rm -rf "$consumer"' EXIT
+cd "$consumer"
+npm init -y >/dev/null
+npm install --offline --no-audit --no-fund "$tarball" >/dev/null
+node --input-type=module -e '
+  import { Agent, MemoryStore } from "paragon-agent";
+  import { FileStore } from "paragon-agent/node";
+  new Agent({ url: "http://127.0.0.1:1", token: "t", store: new MemoryStore() });
+  if (typeof FileStore !== "function") process.exit(1);'
