@@ -93,13 +93,28 @@ export class Transport {
 
   private async once(method: string, path: string, body: unknown,
                      signal?: AbortSignal): Promise<Answer> {
-    const deadline = AbortSignal.timeout(this.attemptMs);
-    const response = await this.fetch(this.url + path, {
-      method,
-      headers: this.headers(body === undefined ? {} : { "Content-Type": "application/json" }),
-      body: method === "POST" ? JSON.stringify(body ?? {}) : null,
-      signal: signal ? AbortSignal.any([signal, deadline]) : deadline,
-    });
+    // The caller's signal or the attempt's deadline, whichever comes first (by hand: not every
+    // browser, nor Node before 20.3, has AbortSignal.any).
+    const attempt = new AbortController();
+    const deadline = setTimeout(() => attempt.abort(new Error(`no answer in ${this.attemptMs} ms`)),
+                                this.attemptMs);
+    const stop = () => attempt.abort(signal?.reason);
+    signal?.addEventListener("abort", stop, { once: true });
+    try {
+      const response = await this.fetch(this.url + path, {
+        method,
+        headers: this.headers(body === undefined ? {} : { "Content-Type": "application/json" }),
+        body: method === "POST" ? JSON.stringify(body ?? {}) : null,
+        signal: attempt.signal,
+      });
+      return await this.answer(response);
+    } finally {
+      clearTimeout(deadline);
+      signal?.removeEventListener("abort", stop);
+    }
+  }
+
+  private async answer(response: Response): Promise<Answer> {
     const text = await response.text();
     let parsed: unknown = text;
     try {
