@@ -63,7 +63,14 @@ fill_npm_cache() {
   local client
   client="$(dirname "$0")/../clients/js"
   [ -f "$client/node_modules/.package-lock.json" ] && return 0
-  (cd "$client" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+  local log
+  log=$(mktemp)
+  # A machine that does not reach the npm registry still builds and tests everything else; the
+  # client's test says it was skipped, and why.
+  (cd "$client" && npm ci --no-audit --no-fund --ignore-scripts >"$log" 2>&1) ||
+    echo "npm could not fetch the web client's development dependencies:" \
+         "$(grep -m1 -E 'ERR! (code|request|404)' "$log" || tail -n1 "$log")"
+  rm -f "$log"
 }
 
 missing=()
