@@ -12,9 +12,13 @@ command -v node >/dev/null && command -v npm >/dev/null ||
 [ "$(node -p 'process.versions.node.split(".")[0]')" -ge 20 ] ||
   skip "Node.js $(node --version) is older than the client's 20 (Debian 12's own is 18)"
 if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  npm ci --offline --no-audit --no-fund >/dev/null 2>&1 ||
+  # Only a package missing from the cache is a skip; any other failure of npm is the test's.
+  log=$(npm ci --offline --no-audit --no-fund 2>&1) || {
+    echo "$log" | grep -q ENOTCACHED ||
+      { echo "$log" >&2; echo "npm ci --offline failed" >&2; exit 1; }
     skip "the client's development dependencies are not in npm's cache (scripts/install-deps.sh" \
          "fills it from the npm registry, which this machine did not reach)"
+  }
 fi
 npm run --silent build
 npm test
