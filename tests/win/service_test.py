@@ -43,6 +43,20 @@ def start(state_dir):
     return Client(port, state_dir)
 
 
+def wait_for_log(path, words):
+    end = time.monotonic() + DEADLINE
+    while True:
+        said = ""
+        if os.path.exists(path):
+            with open(path, errors="replace") as f:
+                said = f.read()
+        if words in said:
+            return said
+        if time.monotonic() > end:
+            raise AssertionError("the service's log never said %r; it said:\n%s" % (words, said))
+        time.sleep(0.1)
+
+
 class ServiceTest(unittest.TestCase):
     def setUp(self):
         # Whatever an interrupted run left behind goes first; and so does this test's service.
@@ -121,6 +135,39 @@ class ServiceTest(unittest.TestCase):
             status, said = agent("--uninstall-service")
             self.assertEqual(status, 0, said)
             self.assertIsNone(service_status())
+
+    def test_what_stands_in_the_way_of_a_start_is_in_the_log_and_the_exit_status(self):
+        log = os.path.join(PROGRAM_DATA_STATE, "paragond.log")
+        # An option this build refuses and one it does not know end the start (a command line
+        # with the second can only be made with sc.exe); a wrong port does not: the service
+        # runs, tries it again and again, and says why.
+        cases = [
+            ("a refused option", ["--mqtt-host", "127.0.0.1"], "STOPPED",
+             "no link to an MQTT broker"),
+            ("an unknown option", ["--no-such-option"], "STOPPED", "--no-such-option"),
+            ("a missing port", ["--port", "COM19"], "RUNNING", "paragond: COM19: no such port"),
+        ]
+        for case, options, state, reason in cases:
+            with self.subTest(case):
+                agent("--uninstall-service")
+                if os.path.exists(log):
+                    os.remove(log)
+                arguments = ["--http-port", "0"] + (options if "--port" in options
+                                                    else ["--port", PORT] + options)
+                if "--no-such-option" in options:
+                    status, said = wine("sc.exe", "create", SERVICE, "binPath=",
+                                        " ".join([windows_path(AGENT), "--service", *arguments]))
+                else:
+                    status, said = agent("--install-service", *arguments)
+                self.assertEqual(status, 0, said)
+                wine("sc.exe", "start", SERVICE)
+                wait_for_log(log, reason)
+                if state == "STOPPED":
+                    wait_for_state("STOPPED")
+                    said = wine("sc.exe", "query", SERVICE)[1]
+                    self.assertRegex(said, r"SERVICE_EXIT_CODE\s*:\s*2\b", said)
+                else:
+                    self.assertEqual(service_status()[0], state)
 
     def test_refusals_say_why(self):
         cases = [(["--uninstall-service"], 1, "is not installed"),

@@ -3,14 +3,19 @@ its terminal on COM5. The agent's and the tool's own tests run here with the pro
 under Wine; receipts are counted on the virtual printer's paper roll."""
 
 import os
+import pty
+import re
+import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 import agent_fixture
-from processes import DEADLINE
+from processes import DEADLINE, end_process_group
 
 # wine-run.sh, Wine's loader and the build's prefix.
 WINE_RUN = os.environ["PARAGON_WINE_RUN"].split(";")
@@ -127,6 +132,117 @@ class TokenFileTest(unittest.TestCase):
                     self.assertIn("readable by others", shown.stderr)
 
 
+def run_windows(*command):
+    return subprocess.run([*WINE_RUN, *command], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=DEADLINE)
+
+
+def pe_header(machine):
+    """The head of a program or DLL file built for `machine`: as far as a reader of its width
+    looks, and a file the loader refuses as it refuses a DLL of the other width."""
+    head = bytearray(0x200)
+    head[0:2] = b"MZ"
+    struct.pack_into("<I", head, 0x3C, 0x40)
+    head[0x40:0x44] = b"PE\0\0"
+    struct.pack_into("<H", head, 0x44, machine)
+    return bytes(head)
+
+
+class SaysWhatGoesWrongTest(unittest.TestCase):
+    """What stands in the Windows programs' way is said, with an exit status: no crash, no
+    debugger, no silence."""
+
+    def test_without_the_right_paragon_dll_the_programs_say_so_and_end(self):
+        cases = [("missing", None, "paragon.dll is missing: it must lie beside"),
+                 ("32-bit", pe_header(0x14C),
+                  "paragon.dll is the 32-bit DLL; this program is 64-bit and needs the 64-bit")]
+        for case, dll, reason in cases:
+            with self.subTest(case), tempfile.TemporaryDirectory() as folder:
+                # Copied without the DLL beside them, as to C:\Program Files by hand.
+                cli = shutil.copy(os.environ["PARAGON_CLI"], folder)
+                agent = shutil.copy(agent_fixture.AGENT, folder)
+                if dll:
+                    with open(os.path.join(folder, "paragon.dll"), "wb") as f:
+                        f.write(dll)
+                # The tool fails at its first call into the DLL, the agent before it listens.
+                for command in ([cli, "status", "--port", "COM19"],
+                                [agent, "--port", "COM19", "--http-port", "0", "--state-dir",
+                                 windows_path(folder)]):
+                    done = run_windows(*command)
+                    self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                    self.assertIn(reason, done.stderr)
+                    self.assertNotIn("nhandled exception", done.stdout + done.stderr)
+                    self.assertNotIn("listening", done.stdout)
+                version = run_windows(cli, "--version")
+                self.assertEqual(version.returncode, 0, version.stderr)
+                self.assertIn("(not loaded: ", version.stdout)
+                self.assertIn(reason, version.stdout)
+
+    def test_a_port_it_cannot_open_is_said_in_the_tools_words(self):
+        # A port whose device is not there: its link points nowhere, as a printer's adapter
+        # unplugged. (A port another program holds cannot be shown here: Wine lets a second
+        # program open a COM port that the first opened for itself alone.)
+        with tempfile.TemporaryDirectory() as scratch:
+            unplugged = os.path.join(scratch, "unplugged")
+            port = agent_fixture.LAUNCH.port(unplugged)
+            tool = run_windows(os.environ["PARAGON_CLI"], "status", "--port", port)
+            self.assertNotEqual(tool.returncode, 0, tool.stderr)
+            words = tool.stderr.strip().removeprefix("paragon: ")
+            # Wine opens a COM port whose link leads nowhere as the serial device of the same
+            # number where the machine has one, a line with nothing behind it.
+            self.assertRegex(words, r"^%s: (no such port|no device behind the port takes a "
+                             r"serial line's settings)" % port)
+            agent = agent_fixture.Agent(unplugged, scratch)
+            try:
+                log = os.path.join(scratch, "agent.log")
+                agent_fixture.wait_for("the agent to say: " + words,
+                                       lambda: "paragond: " + words in read(log))
+                self.assertEqual(agent.request("GET", "/status")[1]["error"], words)
+            finally:
+                status = agent.stop()
+            self.assertEqual(status, 0, read(os.path.join(scratch, "agent.log")))
+
+    def test_an_http_port_in_use_is_said_with_the_systems_reason(self):
+        with agent_fixture.AgentOnPrinter() as setup, tempfile.TemporaryDirectory() as state:
+            second = run_windows(agent_fixture.AGENT, "--port", "COM19", "--http-port",
+                                 str(setup.agent.port), "--state-dir", windows_path(state))
+            self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
+            self.assertRegex(second.stderr,
+                             r"paragond: cannot listen on 127\.0\.0\.1:%d: \S" % setup.agent.port)
+
+    def test_a_double_clicked_agent_explains_itself_and_waits_for_a_key(self):
+        # A console of its own, as the Explorer gives a double-clicked program: Wine makes one on
+        # the terminal it is started on. The console draws each space as a cursor move: the text
+        # is compared without them.
+        controller, terminal = pty.openpty()
+        agent = subprocess.Popen([*WINE_RUN, agent_fixture.AGENT], stdin=terminal,
+                                 stdout=terminal, stderr=terminal, start_new_session=True)
+        os.close(terminal)
+        try:
+            shown = ""
+            end = time.monotonic() + DEADLINE
+            while "Pressakeytoclosethiswindow." not in shown:
+                self.assertLess(time.monotonic(), end, "never asked for a key: " + shown)
+                if select.select([controller], [], [], 1)[0]:
+                    raw = os.read(controller, 4096).decode(errors="replace")
+                    shown += re.sub(r"\s", "", re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", raw))
+            for words in ["paragondistheprintagent", "paragond--portCOM3",
+                          "paragond--install-service--portCOM3", "scstartparagond",
+                          "%ProgramData%\\paragond"]:
+                self.assertIn(words, shown)
+            self.assertIsNone(agent.poll(), "closed without waiting for the key")
+            os.write(controller, b"x")
+            self.assertEqual(agent.wait(timeout=DEADLINE), 2)
+        finally:
+            end_process_group(agent)
+            os.close(controller)
+
+
+def read(path):
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
 # Of the agent's and the tool's tests, those that show the Windows build at work; the Wine tests
 # share one Wine server and run one at a time, so the rest stay with the Linux build.
 CHOSEN = [
@@ -139,6 +255,10 @@ CHOSEN = [
     (WineCliTest, "test_header_and_display"),  # Polish letters on the command line
     (PolishPathTest, "test_a_receipt_file_in_a_folder_with_polish_letters"),
     (TokenFileTest, "test_a_token_file_others_may_read_is_refused"),
+    (SaysWhatGoesWrongTest, "test_without_the_right_paragon_dll_the_programs_say_so_and_end"),
+    (SaysWhatGoesWrongTest, "test_a_port_it_cannot_open_is_said_in_the_tools_words"),
+    (SaysWhatGoesWrongTest, "test_an_http_port_in_use_is_said_with_the_systems_reason"),
+    (SaysWhatGoesWrongTest, "test_a_double_clicked_agent_explains_itself_and_waits_for_a_key"),
 ]
 
 

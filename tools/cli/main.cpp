@@ -16,6 +16,7 @@
 int main(int argc, char** argv) {
   using namespace paragon::cli;
   paragon::tools::StartWithFastReplies(argv);
+  paragon::tools::EndClearlyWhenLibraryFails("paragon", int(Exit::kOther));
   paragon::tools::sys::Utf8CommandLine args(argc, argv);
   CLI::App app{"paragon: drive a fiscal receipt printer on a serial line", "paragon"};
   app.require_subcommand(1);

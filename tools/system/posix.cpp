@@ -1,5 +1,4 @@
 // The system interface on Linux (and other POSIX systems).
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <pthread.h>
@@ -239,6 +238,10 @@ std::string StateDirectoryRoot() {
   return {};
 }
 
+std::string StateDirectoryHelp(const std::string& name) {
+  return "$XDG_STATE_HOME/" + name + ", else ~/.local/state/" + name;
+}
+
 void RandomBytes(unsigned char* bytes, size_t count) {
   size_t got = 0;
   while (got < count) {
@@ -259,6 +262,12 @@ bool StderrIsTerminal() {
   return isatty(STDERR_FILENO);
 }
 
+bool ConsoleIsOwn() {
+  return false;
+}
+
+void WaitForKey() {}
+
 bool OpenInBrowser(const std::string& address) {
   char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(address.c_str()), nullptr};
   // The agent's threads keep SIGINT and SIGTERM blocked for its signal thread; the browser
@@ -276,12 +285,6 @@ bool OpenInBrowser(const std::string& address) {
   // Reaped when it ends, so that it does not linger as a zombie.
   std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
   return true;
-}
-
-std::string LibraryFile(const void* function, const char*) {
-  Dl_info info{};
-  if (dladdr(function, &info) == 0 || !info.dli_fname) return {};
-  return info.dli_fname;
 }
 
 // ---- Text

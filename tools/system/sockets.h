@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 namespace paragon::tools::sys {
@@ -37,5 +38,13 @@ int PollSockets(std::vector<SocketWait>& sockets, std::chrono::milliseconds wait
 void ListenLong(socket_t sock);
 // Shuts both directions and closes.
 void CloseSocket(socket_t sock);
+// The options of a listening socket, given to the HTTP library in place of its own: the port
+// is this socket's alone while it listens (the library's own let a second agent listen on the
+// same port beside the first, SO_REUSEPORT on Linux, SO_REUSEADDR on Windows), and on POSIX it
+// may be taken again at once after a restart, its old connections still closing.
+void ListenAlone(socket_t sock);
+// Why a socket with those options cannot listen on `address` and `port`, in the system's words
+// (the HTTP library tells only that it failed); empty when it can now.
+std::string ListenProblem(const std::string& address, int port);
 
 }  // namespace paragon::tools::sys

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "system/sockets.h"  // winsock2.h, through the HTTP library
+#include "system/windows_text.h"
 
 namespace paragon::tools::sys {
 
@@ -56,6 +57,44 @@ void ListenLong(socket_t sock) {
 void CloseSocket(socket_t sock) {
   ::shutdown(sock, SD_BOTH);
   ::closesocket(sock);
+}
+
+void ListenAlone(socket_t sock) {
+  // Windows frees a closed listener's port at once; SO_REUSEADDR there would let another
+  // program take the port from under a listening one.
+  const BOOL on = TRUE;
+  ::setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on),
+               sizeof on);
+}
+
+std::string ListenProblem(const std::string& address, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int r = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found); r != 0) {
+    return ErrorText(DWORD(r));
+  }
+  std::string why;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    const SOCKET sock = ::socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+    if (sock == INVALID_SOCKET) {
+      why = ErrorText(DWORD(::WSAGetLastError()));
+      continue;
+    }
+    ListenAlone(sock);
+    const bool listens = ::bind(sock, a->ai_addr, int(a->ai_addrlen)) == 0 &&
+                         ::listen(sock, 1) == 0;
+    if (!listens) why = ErrorText(DWORD(::WSAGetLastError()));
+    ::closesocket(sock);
+    if (listens) {
+      why.clear();
+      break;
+    }
+  }
+  ::freeaddrinfo(found);
+  return why;
 }
 
 }  // namespace paragon::tools::sys

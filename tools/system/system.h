@@ -118,6 +118,9 @@ inline std::filesystem::path Utf8Path(const std::string& utf8) {
 // (whose own profile is the system's) and for an administrator's console. Empty when the
 // system names none.
 std::string StateDirectoryRoot();
+// Where a program's state directory lies by default, as its help tells a user:
+// "$XDG_STATE_HOME/NAME, else ~/.local/state/NAME"; on Windows "%ProgramData%\NAME".
+std::string StateDirectoryHelp(const std::string& name);
 
 // Bytes from the system's random source.
 void RandomBytes(unsigned char* bytes, size_t count);
@@ -140,14 +143,14 @@ class Utf8CommandLine {
 
 // Whether standard error is a terminal, or a console that shows \r and the erase-line sequence.
 bool StderrIsTerminal();
+// Whether the program's console is its own, made for it as it started: on Windows, a program
+// double-clicked in the Explorer (its console closes with it); never on POSIX.
+bool ConsoleIsOwn();
+// Waits until a key is pressed in the program's console; at once when its input is no console.
+void WaitForKey();
 // Opens the address in the user's browser without waiting for it (xdg-open; on Windows the
 // program registered for it); false when that cannot be started.
 bool OpenInBrowser(const std::string& address);
-
-// ---- The file a shared library was loaded from: the one holding `function` (POSIX), or the
-// one named `dll` (Windows, where a delay-loaded library's functions are reached through stubs
-// in the program; loaded now if it was not yet). Empty when not known.
-std::string LibraryFile(const void* function, const char* dll);
 
 // ---- Text in the printer's code page, Windows-1250: the system converts it. Throws
 // SystemError when the text holds what the other side cannot write.

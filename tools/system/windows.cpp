@@ -479,6 +479,10 @@ std::string StateDirectoryRoot() {
   return root;
 }
 
+std::string StateDirectoryHelp(const std::string& name) {
+  return "%ProgramData%\\" + name;
+}
+
 void RandomBytes(unsigned char* bytes, size_t count) {
   if (BCryptGenRandom(nullptr, bytes, ULONG(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
     throw SystemError("the system's random source failed");
@@ -508,21 +512,29 @@ bool StderrIsTerminal() {
   return SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
+bool ConsoleIsOwn() {
+  // The console's processes: this one alone when the console was made for it.
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForKey() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(input, &mode)) return;
+  FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &read)) return;
+    if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
 bool OpenInBrowser(const std::string& address) {
   const auto started = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", Widen(address).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   return started > 32;
-}
-
-std::string LibraryFile(const void*, const char* dll) {
-  // A delay-loaded library's functions are reached through stubs in the program: the library
-  // is looked up by its name, loaded where the program would load it.
-  HMODULE module = LoadLibraryA(dll);
-  if (!module) return {};
-  std::wstring path(MAX_PATH, L'\0');
-  const DWORD n = GetModuleFileNameW(module, path.data(), DWORD(path.size()));
-  FreeLibrary(module);
-  return n ? Narrow(std::wstring_view(path.data(), n)) : std::string();
 }
 
 // ---- Text

@@ -8,4 +8,12 @@ int RunAsChosen(const ServiceChoice&, const std::vector<std::string>&, const Age
   return work([] {});
 }
 
+bool StartedByServiceManager(int, char**) {
+  return false;
+}
+
+bool ExplainedToDoubleClick(int) {
+  return false;
+}
+
 }  // namespace paragon::agent

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/service/service_log.h"
 #include "system/windows_text.h"
 
 namespace paragon::agent {
@@ -127,10 +128,14 @@ bool WaitUntilStopped(SC_HANDLE service) {
 // The running service's side: what the manager has been told, and the stop it asked for.
 class ServiceRun {
  public:
-  ServiceRun(const ServiceWork& work, const std::function<void()>& stop)
-      : work_(work), stop_(stop) {}
+  ServiceRun(const ServiceWork& work, const std::function<void()>& stop,
+             const std::string& logDir)
+      : work_(work), stop_(stop), logDir_(logDir) {}
 
   void Main() {
+    // Before anything is said: a service has no console.
+    std::unique_ptr<ServiceLog> log;
+    if (!logDir_.empty()) log = std::make_unique<ServiceLog>(logDir_);
     handle_ =
         RegisterServiceCtrlHandlerExW(sys::Widen(kServiceName).data(), &ServiceRun::Control, this);
     if (!handle_) return;
@@ -209,6 +214,7 @@ class ServiceRun {
 
   ServiceWork work_;
   std::function<void()> stop_;
+  std::string logDir_;
   SERVICE_STATUS_HANDLE handle_ = nullptr;
   int status_ = 1;  // until the work has run
   std::mutex reportMutex_;
@@ -343,8 +349,9 @@ int UninstallService() {
   return 0;
 }
 
-int RunAsService(const ServiceWork& work, const std::function<void()>& stop) {
-  ServiceRun run(work, stop);
+int RunAsService(const ServiceWork& work, const std::function<void()>& stop,
+                 const std::string& logDir) {
+  ServiceRun run(work, stop, logDir);
   runningService = &run;
   std::wstring name = sys::Widen(kServiceName);
   SERVICE_TABLE_ENTRYW table[] = {{name.data(), ServiceMain}, {nullptr, nullptr}};

@@ -33,8 +33,10 @@ using ServiceWork = std::function<int(const std::function<void()>& serving)>;
 // Runs `work` under the service manager, which is told each state as it comes; a stop, or the
 // system's shutdown coming, calls `stop` once and reports the stop as pending, with a fresh checkpoint
 // every second, until `work` returns. The exit status; when the process was not started by the
-// service manager, says so and returns 2.
-int RunAsService(const ServiceWork& work, const std::function<void()>& stop);
+// service manager, says so and returns 2. What the work says goes to the log in `logDir`
+// (service_log.h; nowhere when empty).
+int RunAsService(const ServiceWork& work, const std::function<void()>& stop,
+                 const std::string& logDir);
 
 // How Windows reads `argument` back from a command line: quoted and escaped where needed.
 std::wstring QuoteArgument(const std::wstring& argument);

@@ -1,4 +1,4 @@
-#include "receipt/port_problem.h"
+#include "system/port_problem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-namespace paragon::tools {
+namespace paragon::tools::sys {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::string WhyPortCannotOpen(const std::string& name) {
   return path + ": the serial port cannot be opened";
 }
 
-}  // namespace paragon::tools
+}  // namespace paragon::tools::sys
