@@ -38,6 +38,7 @@
 #include "agent/jobs/worker.h"
 #include "agent/journal/events.h"
 #include "agent/journal/journal.h"
+#include "agent/metrics/metrics.h"
 #include "receipt/fast_replies.h"
 #include "receipt/print.h"
 #include "receipt/receipt.h"
@@ -50,6 +51,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using paragon::agent::Events;
 using paragon::agent::Journal;
+using paragon::agent::Metrics;
 using paragon::agent::Server;
 using paragon::agent::Submissions;
 using paragon::agent::ServerOptions;
@@ -101,6 +103,7 @@ long LoggedBytes(const std::string& path) {
 struct Agent {
   Journal journal;
   Events events;
+  Metrics metrics;
   Worker worker;
   Submissions submissions;
   Server server;
@@ -110,10 +113,10 @@ struct Agent {
   Agent(const std::string& journalPath, const std::string& printer)
       : journal(journalPath),
         // A benchmark without its journal measures nothing: it ends as a failure.
-        worker(journal, events, {printer, kBaud, std::chrono::milliseconds(1000)},
+        worker(journal, events, metrics, {printer, kBaud, std::chrono::milliseconds(1000)},
                [](int) { std::abort(); }),
         submissions(journal, worker, events),
-        server(Options(), journal, worker, events, submissions),
+        server(Options(), journal, worker, events, submissions, metrics),
         port(server.Bind()) {
     worker.Start();
     serving = std::thread([this] { server.Serve(); });
