@@ -27,11 +27,12 @@ demo=(cmake ninja-build g++ python3 pkgconf libcli11-dev nlohmann-json3-dev libc
 # Python package's (built with setuptools, installed with pip into a venv, tested with pytest and
 # mypy), the agent's broker link (mosquitto, its passwd tool and its clients; openssl makes the
 # certificates of the TLS test), ss (iproute2) for the agent's listening queue, the agent's
-# answers checked against its schema (python3-jsonschema), and the web client (clients/js: Node
+# answers checked against its schema (python3-jsonschema) and its /metrics parsed
+# (python3-prometheus-client), and the web client (clients/js: Node
 # and npm; npm comes with a Node that is not Debian's own).
 linux=("${demo[@]}" libgtest-dev libgmock-dev binutils help2man systemd python3-pytest mypy
        python3-setuptools python3-venv python3-pip python3-wheel mosquitto mosquitto-clients
-       openssl iproute2 python3-jsonschema nodejs)
+       openssl iproute2 python3-jsonschema python3-prometheus-client nodejs)
 command -v npm >/dev/null || linux+=(npm)
 # The Debian packages' build (debhelper, pybuild for the Python package), lintian, the fresh root
 # (debootstrap), its boot with systemd (systemd-nspawn) and the certificate of its broker.

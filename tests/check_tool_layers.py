@@ -32,18 +32,20 @@ RUNGS = {
     "cli": 3,
 }
 # The agent's rooms: what it is started with, the journal, the page and the service manager's
-# side at the bottom; the jobs on their way to the printer above them; the two ways in (HTTP and
-# the broker) above the jobs; the agent's folder, the wiring, on top.
+# side at the bottom; what it counts for a monitoring system (reading the journal) above them;
+# the jobs on their way to the printer above that; the two ways in (HTTP and the broker) above
+# the jobs; the agent's folder, the wiring, on top.
 INSIDE = {
     "agent": {
         "agent/setup": 0,
         "agent/journal": 0,
         "agent/page": 0,
         "agent/service": 0,
-        "agent/jobs": 1,
-        "agent/http": 2,
-        "agent/broker": 2,
-        "agent": 3,
+        "agent/metrics": 1,
+        "agent/jobs": 2,
+        "agent/http": 3,
+        "agent/broker": 3,
+        "agent": 4,
     },
 }
 APART = {"vprinter", "logview", "demo"}

@@ -1,6 +1,7 @@
 """paragond against the virtual printer on a pseudo-terminal. Receipts are counted on the virtual
 printer's own paper roll, never taken from the agent's word."""
 
+import fcntl
 import json
 import os
 import re
@@ -9,6 +10,7 @@ import socket
 import stat
 import subprocess
 import tempfile
+import termios
 import threading
 import unittest
 
@@ -449,6 +451,63 @@ class SecurityTest(unittest.TestCase):
                 setup.restart()
                 self.assertEqual(setup.agent.stop(), 0)
             setup.restart()
+
+
+class StartTest(unittest.TestCase):
+    """What stands in the agent's way is said on its standard error (the console, the service's
+    log, the system's journal), not only in GET /status."""
+
+    def agent_log(self, state):
+        with open(os.path.join(state, "agent.log"), errors="replace") as f:
+            return f.read()
+
+    def test_a_port_it_cannot_open_is_said_in_the_tools_words_and_tried_again(self):
+        with VirtualPrinter(VPRINTER) as printer, tempfile.TemporaryDirectory() as state:
+            # Held as this library holds a port: exclusive, and locked.
+            held = os.open(printer.port, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            try:
+                fcntl.ioctl(held, termios.TIOCEXCL)
+                fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                for case, port, reason in [
+                        ("missing", os.path.join(state, "ttyUSB9"), "no such device"),
+                        ("held by another program", printer.port, "in use by")]:
+                    with self.subTest(case):
+                        self.check_said_as_the_tool_says(state, port, reason, held)
+            finally:
+                os.close(held)
+
+    def check_said_as_the_tool_says(self, state, port, reason, held):
+        tool = subprocess.run([os.environ["PARAGON_CLI"], "status", "--port", port],
+                              capture_output=True, text=True, timeout=DEADLINE)
+        self.assertEqual(tool.returncode, 3, tool.stderr)
+        words = tool.stderr.strip().removeprefix("paragon: ")
+        self.assertIn(reason, words)
+        agent = Agent(port, state)
+        try:
+            wait_for("the agent to say: " + words,
+                     lambda: "paragond: %s\n" % words in self.agent_log(state))
+            self.assertEqual(agent.request("GET", "/status")[1]["error"], words)
+            if reason == "in use by":
+                # Let go: the agent, trying again, takes the port.
+                fcntl.flock(held, fcntl.LOCK_UN)
+                fcntl.ioctl(held, termios.TIOCNXCL)
+                wait_for("the printer to answer",
+                         lambda: agent.request("GET", "/status")[1]["ok"])
+                self.assertIn("paragond: %s: the printer answers\n" % port, self.agent_log(state))
+        finally:
+            status = agent.stop()
+        self.assertEqual(status, 0, self.agent_log(state))
+
+    def test_an_http_port_in_use_is_refused_with_the_systems_reason(self):
+        with AgentOnPrinter() as setup, tempfile.TemporaryDirectory() as state:
+            # Another agent on the same HTTP port, as the service and a console agent would be:
+            # refused, not listening beside the first.
+            second = subprocess.run([AGENT, "--port", setup.printer.port, "--state-dir", state,
+                                     "--http-port", str(setup.agent.port)],
+                                    capture_output=True, text=True, timeout=DEADLINE)
+            self.assertEqual(second.returncode, 1, second.stderr)
+            self.assertIn("paragond: cannot listen on 127.0.0.1:%d: Address already in use\n"
+                          % setup.agent.port, second.stderr)
 
 
 if __name__ == "__main__":

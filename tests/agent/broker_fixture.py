@@ -23,14 +23,21 @@ def free_port():
         return s.getsockname()[1]
 
 
+def site_and_name(printer):
+    """A printer is named by its name alone (at SITE) or as SITE/NAME."""
+    return tuple(printer.split("/", 1)) if "/" in printer else (SITE, printer)
+
+
 def prefix(printer):
     """The topics of the printer's agent."""
-    return "paragon/%s/%s/" % (SITE, printer)
+    return "paragon/%s/%s/" % site_and_name(printer)
 
 
 def agent_user(printer):
-    """The user name and password of the printer's agent."""
-    return ("%s-%s" % (SITE, printer), "secret-" + printer)
+    """The user name and password of the printer's agent ('.' is in no name: users of
+    different sites' printers never meet)."""
+    site, name = site_and_name(printer)
+    return ("%s.%s" % (site, name), "secret-%s-%s" % (site, name))
 
 
 def make_certificates(directory):
@@ -62,9 +69,9 @@ class Broker:
     """mosquitto on a free port of 127.0.0.1: the office may do anything, each printer's agent
     read its own jobs and write its own topics; sessions and retained messages persist across a
     restart. With tls, only TLS, and a client certificate signed by its CA is required; settings:
-    more lines of mosquitto's configuration."""
+    more lines of mosquitto's configuration; started=False: only when start() is called."""
 
-    def __init__(self, printers=("till1",), tls=False, settings=""):
+    def __init__(self, printers=("till1",), tls=False, settings="", started=True):
         self._dir = tempfile.TemporaryDirectory()
         self.dir = self._dir.name
         self.port = free_port()
@@ -92,7 +99,9 @@ class Broker:
                     "log_dest stderr\nuser %s\n%s"
                     % (passwords, self.dir, self.dir,
                        "root" if os.getuid() == 0 else os.environ.get("USER", "nobody"), settings))
-        self.start()
+        self.process = None
+        if started:
+            self.start()
 
     def start(self):
         self._log = open(os.path.join(self.dir, "broker.log"), "ab")
@@ -109,7 +118,10 @@ class Broker:
 
     def stop(self):
         """A clean stop: the broker writes its sessions and retained messages down."""
+        if self.process is None:
+            return
         end_process_group(self.process, signal.SIGTERM)
+        self.process = None
         self._log.close()
 
     def password_file(self, password):
@@ -131,7 +143,8 @@ class Broker:
 
     def agent_options(self, printer="till1", password=None, certificate=True):
         user, right_password = agent_user(printer)
-        return ("--name", printer, "--mqtt-site", SITE,
+        site, name = site_and_name(printer)
+        return ("--name", name, "--mqtt-site", site,
                 *self.login(user, password or right_password, certificate))
 
     def close(self):
@@ -139,11 +152,14 @@ class Broker:
         self._dir.cleanup()
 
 
-def fleet(broker, *args, login=OFFICE, certificate=True):
+def fleet_command(broker, login=OFFICE, certificate=True):
     """`paragon fleet` as the office; it must end by itself once the broker has sent every
     printer's state, long before its listening time of ten minutes."""
-    return subprocess.run([CLI, "fleet", *broker.login(*login, certificate=certificate),
-                           "--listen", "600", *args],
+    return [CLI, "fleet", *broker.login(*login, certificate=certificate), "--listen", "600"]
+
+
+def fleet(broker, *args, login=OFFICE, certificate=True):
+    return subprocess.run([*fleet_command(broker, login, certificate), *args],
                           capture_output=True, text=True, timeout=DEADLINE)
 
 
@@ -166,12 +182,17 @@ class Office:
              "-F", "%j"],
             stdout=self._out, stderr=subprocess.DEVNULL, start_new_session=True)
 
-    def publish(self, payload, topic=None, printer="till1"):
-        """To the topic, or the printer's jobs; returns once the broker has taken it (QoS 1)."""
+    def publish(self, payload, topic=None, printer="till1", retain=False):
+        """To the topic, or the printer's jobs (an object as JSON, text or bytes as they are);
+        returns once the broker has taken it (QoS 1)."""
         topic = topic or prefix(printer) + "jobs"
-        text = payload if isinstance(payload, str) else json.dumps(payload)
-        subprocess.run(["mosquitto_pub", *self._login, "-q", "1", "-t", topic, "-s"],
-                       input=text.encode(), check=True, timeout=DEADLINE)
+        if isinstance(payload, bytes):
+            data = payload
+        else:
+            data = (payload if isinstance(payload, str) else json.dumps(payload)).encode()
+        subprocess.run(["mosquitto_pub", *self._login, "-q", "1", "-t", topic, "-s",
+                        *(["-r"] if retain else [])],
+                       input=data, check=True, timeout=DEADLINE)
 
     def received(self, topic, condition=lambda payload: True):
         messages = []

@@ -51,6 +51,7 @@ TEST(JournalPlans, EveryQueryFindsItsRowsByAnIndexAndNeverSorts) {
       {JournalQuery::kPage, "USING INTEGER PRIMARY KEY (rowid<?)"},
       {JournalQuery::kPageInState, "USING INDEX jobs_by_state (state=? AND id<?)"},
       {JournalQuery::kUnfinishedPage, "USING INDEX jobs_unfinished (id>?)"},
+      {JournalQuery::kUntoldPage, "USING INDEX jobs_untold (id>?)"},
       {JournalQuery::kNext, "USING INDEX jobs_waiting"},
       {JournalQuery::kRemoveFinished, "USING INDEX jobs_by_update (updated<?)"},
   };
@@ -69,6 +70,65 @@ TEST(JournalPlans, EveryQueryFindsItsRowsByAnIndexAndNeverSorts) {
     EXPECT_TRUE(through) << "not " << row->through << ":\n" << Joined(plan);
   }
   sqlite3_close(db);
+  std::filesystem::remove(path);
+}
+
+std::filesystem::path ScratchJournal(const char* name) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    (std::string(name) + "_" + std::to_string(::getpid()) + ".journal");
+  std::filesystem::remove(path);
+  return path;
+}
+
+std::vector<int64_t> UntoldIds(Journal& journal) {
+  std::vector<int64_t> ids;
+  for (const Job& job : journal.Untold(0, 100)) ids.push_back(job.id);
+  return ids;
+}
+
+// What the broker link tells a back office rests on two promises: every change raises the job's
+// revision, and a job is untold until the broker acknowledged its latest revision.
+TEST(JournalRevisions, EveryChangeIsNewerAndUntoldUntilItsLatestIsTold) {
+  const auto path = ScratchJournal("journal_revisions");
+  Journal journal(path.string());
+  bool created = false;
+  const Job job = journal.Add("a", "receipt", "{}", &created);
+  EXPECT_EQ(job.revision, 1);
+  EXPECT_EQ(UntoldIds(journal), std::vector<int64_t>{job.id});
+  journal.MarkTold(job.id, 1);
+  EXPECT_TRUE(UntoldIds(journal).empty());
+
+  ASSERT_TRUE(journal.Claim(job.id));
+  journal.Finish(job.id, JobState::kPrinted, "");
+  EXPECT_EQ(journal.Find(job.id)->revision, 3);
+  journal.MarkTold(job.id, 2);  // an older one acknowledged late tells nothing new
+  EXPECT_EQ(UntoldIds(journal), std::vector<int64_t>{job.id});
+  journal.MarkTold(job.id, 3);
+  journal.MarkTold(job.id, 2);  // nor does it undo a newer one
+  EXPECT_TRUE(UntoldIds(journal).empty());
+  std::filesystem::remove(path);
+}
+
+TEST(JournalRevisions, AnEarlierVersionsJobsCountAsToldAndNewOnesDoNot) {
+  const auto path = ScratchJournal("journal_upgrade");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.string().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE jobs (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                         " client_id TEXT NOT NULL UNIQUE, kind TEXT NOT NULL, body TEXT NOT NULL,"
+                         " state TEXT NOT NULL, message TEXT NOT NULL DEFAULT '',"
+                         " counter_before INTEGER, attempts INTEGER NOT NULL DEFAULT 0,"
+                         " created TEXT NOT NULL DEFAULT '', updated TEXT NOT NULL DEFAULT '');"
+                         "INSERT INTO jobs (client_id, kind, body, state) "
+                         "VALUES ('old', 'receipt', '{}', 'printed')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Journal journal(path.string());
+  EXPECT_TRUE(UntoldIds(journal).empty());
+  bool created = false;
+  const Job job = journal.Add("new", "receipt", "{}", &created);
+  EXPECT_EQ(UntoldIds(journal), std::vector<int64_t>{job.id});
   std::filesystem::remove(path);
 }
 

@@ -11,6 +11,7 @@ import time
 import unittest
 
 from agent_fixture import DEADLINE, AgentOnPrinter, fiscal_receipts, wait_for
+from metrics_test import scrape, value
 
 TILLS = 4
 SALES = 75  # per till: a receipt takes a few milliseconds; the faults take most of the day
@@ -201,6 +202,9 @@ class ShopDayTest(unittest.TestCase):
             self.assertEqual(unacknowledged_printed, [])
             self.assertEqual(for_input, [])
             self.assertNotIn("BAD", paper)
+            # What a monitoring system reads of the day, whatever restarts it had: the roll.
+            self.assertEqual(value(scrape(setup.agent), "paragond_jobs", kind="receipt",
+                                   state="printed"), sum(printed.values()))
             # Each cancelled receipt is one a fault interrupted, printed later all the same (one
             # refused at its first line shows no line to tell it by).
             for name in filter(None, cancelled):

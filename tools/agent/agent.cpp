@@ -7,6 +7,7 @@
 #include "agent/journal/journal.h"
 #include "agent/journal/retention.h"
 #include "agent/setup/pairing.h"
+#include "system/sockets.h"
 #include "system/system.h"
 
 namespace paragon::agent {
@@ -26,9 +27,10 @@ int RunAgent(AgentOptions o) {
   Journal journal(o.stateDir + "/" + o.name + ".journal");
   Retention retention(journal, o.keepDays);
   Events events;
-  Worker worker(journal, events, o.line, o.endNow);
+  Metrics metrics;
+  Worker worker(journal, events, metrics, o.line, o.endNow);
   Submissions submissions(journal, worker, events);
-  Server server(o.server, journal, worker, events, submissions);
+  Server server(o.server, journal, worker, events, submissions, metrics);
   {
     std::lock_guard<std::mutex> lock(servingMutex);
     serving = &server;
@@ -42,8 +44,9 @@ int RunAgent(AgentOptions o) {
   const std::unique_ptr<Server, decltype(detach)> attached(&server, detach);
   const int port = server.Bind();
   if (port < 0) {
-    std::fprintf(stderr, "paragond: cannot listen on %s:%d\n", o.server.bind.c_str(),
-                 o.server.port);
+    const std::string why = tools::sys::ListenProblem(o.server.bind, o.server.port);
+    std::fprintf(stderr, "paragond: cannot listen on %s:%d%s%s\n", o.server.bind.c_str(),
+                 o.server.port, why.empty() ? "" : ": ", why.c_str());
     return 1;
   }
   const std::string pairing =
@@ -51,7 +54,8 @@ int RunAgent(AgentOptions o) {
   std::unique_ptr<BrokerLink> link;
   if (!o.mqtt.host.empty()) {
     o.mqtt.maxBody = o.server.maxBody;
-    link = StartMqttLink(o.mqtt, submissions, events, worker, o.endNow);
+    o.mqtt.oldSessionMark = o.stateDir + "/" + o.name + ".old-broker-session-taken";
+    link = StartMqttLink(o.mqtt, journal, submissions, events, worker, metrics, o.endNow);
   }
   worker.Start();
   std::printf("paragond: %s on %s, listening on http://%s:%d\n", o.name.c_str(),

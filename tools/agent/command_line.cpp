@@ -48,10 +48,26 @@ int RunAgentAsAsked(AgentOptions& o, const std::string& config, bool showToken, 
         return 2;
       }
     }
+    // Found now, it ends the start with its reason; found at the worker's first call, it would
+    // end an agent that already listens.
+    if (const std::string why = tools::LibraryProblem(); !why.empty()) {
+      std::fprintf(stderr, "paragond: %s\n", why.c_str());
+      return 1;
+    }
     return RunAgent(o);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "paragond: %s\n", e.what());
     return 1;
+  }
+}
+
+// The service's state directory, where its log goes; none when it cannot be made (the service
+// then says why on its way to stopping, with nowhere to write it).
+std::string ServiceLogDirectory(const std::string& given) {
+  try {
+    return StateDirectory(given);
+  } catch (const std::exception&) {
+    return {};
   }
 }
 
@@ -73,11 +89,10 @@ int RunCommandLine(int argc, char** argv, tools::EndProgram endNow) {
   app.add_option("--allow-origin", o.server.origins,
                  "a web page origin allowed to call the agent, e.g. https://till.example");
   app.add_option("--state-dir", o.stateDir,
-                 "journal and token (default $XDG_STATE_HOME/paragond or ~/.local/state/paragond; "
-                 "on Windows %ProgramData%\\paragond)");
+                 "journal and token (default " + tools::sys::StateDirectoryHelp("paragond") + ")");
   app.add_option("--name", o.name, "the printer's name, which names its journal")
       ->capture_default_str()
-      ->check(CLI::Validator(NameProblem, "NAME"));
+      ->check(CLI::Validator([](std::string& name) { return NameProblem(name); }, "NAME"));
   app.add_option("--max-body", o.server.maxBody, "largest request body in bytes")
       ->capture_default_str();
   app.add_option("--keep-days", o.keepDays,
@@ -100,7 +115,18 @@ int RunCommandLine(int argc, char** argv, tools::EndProgram endNow) {
   app.add_option("--config", config, "several printers: a JSON file (see the README)");
   ServiceChoice service;
   AddServiceOptions(app, service);
-  CLI11_PARSE(app, argc, argv);
+  if (ExplainedToDoubleClick(argc)) return 2;
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (!StartedByServiceManager(argc, argv)) return app.exit(e);
+    // Said in the service's log, and its exit status is the manager's.
+    service = {false, false, true, ServiceLogDirectory(o.stateDir)};
+    return RunAsChosen(service, {}, [&](const std::function<void()>&) {
+      return app.exit(e) == 0 ? 0 : 2;  // as a malformed command line is refused after parsing
+    });
+  }
+  if (service.run) service.logDir = ServiceLogDirectory(o.stateDir);
   if (service.install && o.line.port.empty() && config.empty()) {
     std::fprintf(stderr, "paragond: the service needs the printer's --port (or --config)\n");
     return 2;

@@ -44,6 +44,9 @@ BrokerSession::BrokerSession(const mqtt::BrokerOptions& options, OnMessage onMes
   } catch (const mqtt::BrokerError& e) {
     throw ToolError(Exit::kOther, e.what());
   }
+  // Small packets at once: each waits for an answer, and Nagle's wait for a delayed ACK held
+  // one back by 40 ms.
+  mosquitto_int_option(client_.get(), MOSQ_OPT_TCP_NODELAY, 1);
   mosquitto_connect_callback_set(client_.get(), OnConnect);
   mosquitto_subscribe_callback_set(client_.get(), OnSubscribe);
   mosquitto_publish_callback_set(client_.get(), OnPublish);
@@ -68,12 +71,13 @@ void BrokerSession::Fail(const std::string& what) const {
   throw ToolError(Exit::kOther, reason);
 }
 
-void BrokerSession::Subscribe(const std::vector<std::string>& filters, Clock::time_point deadline) {
+void BrokerSession::Subscribe(const std::vector<std::string>& filters, int qos,
+                              Clock::time_point deadline) {
   std::vector<char*> topics;
   for (const std::string& filter : filters) topics.push_back(const_cast<char*>(filter.c_str()));
   int mid = 0;
   if (int code = mosquitto_subscribe_multiple(client_.get(), &mid, int(topics.size()),
-                                              topics.data(), kQos, 0, nullptr);
+                                              topics.data(), qos, 0, nullptr);
       code != MOSQ_ERR_SUCCESS) {
     Fail(std::string("cannot subscribe: ") + mosquitto_strerror(code));
   }
@@ -83,8 +87,7 @@ void BrokerSession::Subscribe(const std::vector<std::string>& filters, Clock::ti
   }
 }
 
-void BrokerSession::Publish(const std::string& topic, const std::string& payload,
-                            Clock::time_point deadline) {
+int BrokerSession::StartPublishing(const std::string& topic, const std::string& payload) {
   int mid = 0;
   if (int code = mosquitto_publish(client_.get(), &mid, topic.c_str(), int(payload.size()),
                                    payload.data(), kQos, false);
@@ -92,8 +95,28 @@ void BrokerSession::Publish(const std::string& topic, const std::string& payload
     Fail("cannot publish on " + topic + ": " + mosquitto_strerror(code));
   }
   waiting_.insert(mid);
+  return mid;
+}
+
+void BrokerSession::Publish(const std::string& topic, const std::string& payload,
+                            Clock::time_point deadline) {
+  const int mid = StartPublishing(topic, payload);
   if (!RunUntil([&] { return !waiting_.count(mid); }, deadline)) {
     Fail("did not take what was published on " + topic);
+  }
+}
+
+void BrokerSession::PublishWithoutWaiting(const std::string& topic, const std::string& payload,
+                                          Clock::time_point deadline) {
+  if (!RunUntil([&] { return waiting_.size() < kUntaken; }, deadline)) {
+    Fail("did not take what was published before " + topic);
+  }
+  StartPublishing(topic, payload);
+}
+
+void BrokerSession::WaitTaken(Clock::time_point deadline) {
+  if (!RunUntil([&] { return waiting_.empty(); }, deadline)) {
+    Fail("did not take " + std::to_string(waiting_.size()) + " of the messages published");
   }
 }
 

@@ -27,10 +27,17 @@ class BrokerSession {
   BrokerSession(const BrokerSession&) = delete;
   BrokerSession& operator=(const BrokerSession&) = delete;
 
-  // Subscribes at QoS 1 and waits for the broker to grant it.
-  void Subscribe(const std::vector<std::string>& filters, Clock::time_point deadline);
+  // Subscribes at the QoS and waits for the broker to grant it.
+  void Subscribe(const std::vector<std::string>& filters, int qos, Clock::time_point deadline);
   // Publishes at QoS 1 and waits for the broker to take it.
   void Publish(const std::string& topic, const std::string& payload, Clock::time_point deadline);
+  // Publishes at QoS 1 without waiting for the broker to take it: many messages go out one after
+  // another rather than a round trip each. At most kUntaken are on their way at once, so that
+  // what waits in memory stays bounded however many are sent.
+  void PublishWithoutWaiting(const std::string& topic, const std::string& payload,
+                             Clock::time_point deadline);
+  // Waits until the broker has taken every message published.
+  void WaitTaken(Clock::time_point deadline);
   // Runs the network loop until done() or the deadline; whether done() came true.
   bool RunUntil(const std::function<bool()>& done, Clock::time_point deadline);
   // A topic only this connection uses: a message published there and received back comes after
@@ -44,6 +51,9 @@ class BrokerSession {
   static void OnMessageReceived(mosquitto*, void* self, const mosquitto_message* message);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
   [[noreturn]] void Fail(const std::string& what) const;
+  int StartPublishing(const std::string& topic, const std::string& payload);
+
+  static constexpr size_t kUntaken = 100;
 
   // libmosquitto taken up for as long as the session, ended also when the constructor throws.
   struct Library {

@@ -51,25 +51,42 @@ std::string AgeText(std::optional<int64_t> seconds) {
   return std::to_string(s / 86400) + "d";
 }
 
+// What the table shows of a status as the agent publishes it.
+nlohmann::json Shown(const nlohmann::json& status) {
+  nlohmann::json shown = nlohmann::json::object();
+  for (const char* name : {"ready", "conditions", "read_at", "metrics"}) {
+    if (status.contains(name)) shown[name] = status[name];
+  }
+  const nlohmann::json& printer = status.value("printer", nlohmann::json());
+  if (printer.is_object() && printer.contains("fiscal") && printer["fiscal"].is_object() &&
+      printer["fiscal"].contains("last_receipt")) {
+    shown["last_receipt"] = printer["fiscal"]["last_receipt"];
+  }
+  return shown;
+}
+
 Json PrinterJson(const PrinterKey& key, const Printer& p) {
   const nlohmann::json& s = p.status;
   const auto field = [&](const char* name) {
     return s.is_object() && s.contains(name) ? Json(s[name]) : Json();
   };
-  Json lastReceipt;
-  if (s.is_object() && s.contains("printer") && s["printer"].is_object() &&
-      s["printer"].contains("fiscal") && s["printer"]["fiscal"].is_object()) {
-    lastReceipt = s["printer"]["fiscal"].value("last_receipt", Json());
-  }
   const auto age = AgeSeconds(s);
   return {{"site", key.first},
           {"printer", key.second},
           {"online", p.online ? Json(*p.online) : Json()},
           {"ready", field("ready")},
           {"conditions", field("conditions")},
-          {"last_receipt", lastReceipt},
+          {"last_receipt", field("last_receipt")},
           {"read_at", field("read_at")},
-          {"age_s", age ? Json(*age) : Json()}};
+          {"age_s", age ? Json(*age) : Json()},
+          {"metrics", field("metrics")}};
+}
+
+// The jobs in a state, as the agent's figures give them; null where none were published.
+Json JobsIn(const Json& printer, const char* state) {
+  const Json& m = printer["metrics"];
+  if (!m.is_object() || !m.contains("jobs") || !m["jobs"].is_object()) return nullptr;
+  return m["jobs"].value(state, Json());
 }
 
 void ShowFleet(const Printers& printers, bool json) {
@@ -80,12 +97,14 @@ void ShowFleet(const Printers& printers, bool json) {
     return;
   }
   std::vector<std::vector<std::string>> rows = {
-      {"site", "printer", "online", "ready", "conditions", "last receipt", "age"}};
+      {"site", "printer", "online", "ready", "conditions", "last receipt", "age", "queued",
+       "held"}};
   for (const Json& p : all) {
     rows.push_back(
         {Cell(p["site"]), Cell(p["printer"]), Cell(p["online"]), Cell(p["ready"]),
          Cell(p["conditions"]), Cell(p["last_receipt"]),
-         AgeText(p["age_s"].is_null() ? std::nullopt : std::optional(p["age_s"].get<int64_t>()))});
+         AgeText(p["age_s"].is_null() ? std::nullopt : std::optional(p["age_s"].get<int64_t>())),
+         Cell(JobsIn(p, "queued")), Cell(JobsIn(p, "held"))});
   }
   PrintTable(rows);
 }
@@ -134,8 +153,8 @@ void Fleet::Take(const std::string& topic, const std::string& payload) {
   if (leaf == "online") {
     printers[{site, name}].online = payload == "true";
   } else if (leaf == "status") {
-    auto status = nlohmann::json::parse(payload, nullptr, false);
-    if (status.is_object()) printers[{site, name}].status = std::move(status);
+    const auto status = nlohmann::json::parse(payload, nullptr, false);
+    if (status.is_object()) printers[{site, name}].status = Shown(status);
   }
 }
 
@@ -143,8 +162,12 @@ void ReadFleet(BrokerSession& session, const FleetOptions& o, Fleet& fleet) {
   const std::string site = o.site.empty() ? "+" : o.site;
   const auto deadline = After(o.listenSeconds);
   fleet.echoTopic = session.EchoTopic();
+  // At QoS 0: a broker sends a subscriber at most a few QoS 1 messages unanswered and queues
+  // only so many more (mosquitto 1000 by default), dropping the rest, so that on a larger fleet
+  // most printers' states, and the echo, would never come. Over the one connection a command
+  // lasts, QoS 1 would keep nothing more.
   session.Subscribe(
-      {"paragon/" + site + "/+/status", "paragon/" + site + "/+/online", fleet.echoTopic},
+      {"paragon/" + site + "/+/status", "paragon/" + site + "/+/online", fleet.echoTopic}, 0,
       deadline);
   session.Publish(fleet.echoTopic, "", deadline);
   // A broker that refuses the echo to this user (its ACL) leaves the listening time to end it.

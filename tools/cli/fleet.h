@@ -31,7 +31,11 @@ struct SendOptions {
 
 struct Printer {
   std::optional<bool> online;
-  nlohmann::json status;  // the last one published; null before any
+  // Of the last status published (null before any), only what the table shows: ready,
+  // conditions, read_at, the agent's figures (metrics), and the fiscal last_receipt as
+  // last_receipt. A whole reading held for
+  // each of a thousand printers was most of the command's memory.
+  nlohmann::json status;
 };
 
 // A printer by its site and name; the printers ordered so.

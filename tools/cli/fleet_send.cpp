@@ -9,6 +9,9 @@
 
 #include "cli/exit_status.h"
 #include "cli/fleet.h"
+#include "receipt/engine_error.h"
+#include "receipt/job.h"
+#include "receipt/printer_text.h"
 
 namespace paragon::cli::fleet {
 
@@ -41,7 +44,12 @@ std::string ReadRequest(const std::string& file) {
 
 // The request each printer gets: the file's JSON with the kind and that printer's client id.
 Json Request(const SendOptions& o) {
-  Json body = Json::parse(ReadRequest(o.file), nullptr, false);
+  const std::string text = ReadRequest(o.file);
+  if (const size_t bad = tools::FirstInvalidUtf8(text); bad != std::string::npos) {
+    throw ToolError(Exit::kUsage, o.file + ": not UTF-8 (byte " + std::to_string(bad) +
+                                      "); an agent takes texts in UTF-8 only");
+  }
+  Json body = Json::parse(text, nullptr, false);
   if (!body.is_object()) throw ToolError(Exit::kOther, o.file + ": not a JSON object");
   if (body.contains("kind") || body.contains("client_id")) {
     throw ToolError(Exit::kUsage, o.file +
@@ -49,6 +57,12 @@ Json Request(const SendOptions& o) {
                                       "--client-id, not in the file");
   }
   body["kind"] = o.kind;
+  // What every agent would refuse is refused here, before anything is published.
+  try {
+    tools::ParseJob(tools::AgentJob(o.kind, body));
+  } catch (const tools::EngineError& e) {
+    throw ToolError(Exit::kUsage, o.file + ": " + e.message);
+  }
   return body;
 }
 
@@ -67,6 +81,14 @@ void TakeResult(Outcome& outcome, const std::string& payload) {
     if (result.contains("job")) outcome.job = result["job"];
     return;
   }
+  // A broker may deliver a message again after newer ones: of a job's states the highest
+  // revision is the truth.
+  const auto revision = [](const Json& job) {
+    return job.is_object() && job.contains("revision") && job["revision"].is_number_integer()
+               ? job["revision"].get<int64_t>()
+               : int64_t(0);
+  };
+  if (revision(result) < revision(outcome.job)) return;
   outcome.job = result;
   outcome.state = Cell(result.value("state", Json()));
   outcome.message = result.contains("message") ? Cell(result["message"]) : "";
@@ -149,21 +171,30 @@ void Send(const FleetOptions& fleet, const SendOptions& o) {
       outcome.message = "offline: not sent (the same command again sends it)";
       continue;
     }
+    if (const std::string why = tools::ClientIdProblem(Json{{"client_id", outcome.clientId}});
+        !why.empty()) {
+      // Its agent would refuse it: not sent, and not waited for.
+      outcome.state = "refused";
+      outcome.message = why + ", and the id with the site and printer (" + o.clientId +
+                        "/SITE/PRINTER) is " + std::to_string(outcome.clientId.size());
+      continue;
+    }
     outcome.resultTopic = mqtt::ResultTopic(PrinterPrefix(key), outcome.clientId);
     byResultTopic[outcome.resultTopic] = key;
     topics.push_back(outcome.resultTopic);
   }
   const auto deadline = After(o.timeoutSeconds);
   // Results are not retained: subscribed to before the jobs go.
-  if (!topics.empty()) session.Subscribe(topics, deadline);
+  if (!topics.empty()) session.Subscribe(topics, 1, deadline);
   for (auto& [key, outcome] : outcomes) {
     if (outcome.resultTopic.empty()) continue;
     Json body = request;
     body["client_id"] = outcome.clientId;
-    session.Publish(PrinterPrefix(key) + "jobs", body.dump(), deadline);
+    session.PublishWithoutWaiting(PrinterPrefix(key) + "jobs", body.dump(), deadline);
     outcome.sent = true;
     outcome.state = "sent";
   }
+  session.WaitTaken(deadline);
   session.RunUntil(
       [&] {
         return std::all_of(outcomes.begin(), outcomes.end(),

@@ -49,6 +49,14 @@ void ApplyBrokerOptions(mosquitto* client, const BrokerOptions& o) {
           "the broker's user name");
   }
   if (!UsesTls(o)) return;
+  // libmosquitto says only "Invalid function arguments provided" of a file it cannot read.
+  for (const auto& [path, what] : {std::pair{o.caFile, "the CA file"},
+                                   {o.certFile, "the client certificate"},
+                                   {o.keyFile, "the client certificate's key"}}) {
+    if (!path.empty() && !std::ifstream(path)) {
+      throw BrokerError(std::string(what) + " " + path + ": " + std::strerror(errno));
+    }
+  }
   const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   Check(mosquitto_tls_set(client, orNull(o.caFile), o.caFile.empty() ? kSystemCaPath : nullptr,
                           orNull(o.certFile), orNull(o.keyFile), NoPassphrase),

@@ -9,9 +9,9 @@
 #include "receipt/decimal.h"
 #include "receipt/engine_error.h"
 #include "receipt/outcome.h"
-#include "receipt/port_problem.h"
 #include "receipt/print.h"
 #include "receipt/result.h"
+#include "system/port_problem.h"
 
 namespace paragon::tools {
 
@@ -178,7 +178,11 @@ std::unique_ptr<Engine> Engine::Open(const PortOptions& o) {
     if (!o.log.empty()) (void)Port_LoggingStop();
     EngineError e = FromResult(opened, 0, o.port);
     e.kind = ErrorKind::kPort;
-    if (opened == PARAGON_ERR_PORT_OPEN) e.message = WhyPortCannotOpen(o.port);
+    // Refused settings at the opening are a device that is no working serial line (under Wine,
+    // a COM port whose link leads nowhere falls back to a serial device with nothing behind it).
+    if (opened == PARAGON_ERR_PORT_OPEN || opened == PARAGON_ERR_PORT_SETTINGS) {
+      e.message = sys::WhyPortCannotOpen(o.port);
+    }
     if (opened == PARAGON_ERR_ARGUMENT) {
       e.message = o.port + ": a port is open in this process already; the driver drives one";
     }
@@ -193,9 +197,7 @@ std::unique_ptr<Engine> Engine::Open(const PortOptions& o) {
     r = GetStatus_CashRegister(&status);
     if (r == PARAGON_OK) return engine;
   }
-  EngineError e(ErrorKind::kNoAnswer, o.port + ": the printer does not answer a status query (" +
-                                          DescribeResult(r, 0) +
-                                          "): is it switched on, on this port, at this speed?");
+  EngineError e(ErrorKind::kNoAnswer, NoAnswerText(o.port, r));
   e.code = r;
   throw e;  // the engine goes, and closes the port
 }

@@ -78,6 +78,14 @@ bool AnswerLost(ResultCode result) {
          result == PARAGON_ERR_NOT_CONFIRMED;
 }
 
+std::string NoAnswerText(const std::string& port, ResultCode result) {
+  const std::string why = result == PARAGON_ERR_PORT_SETTINGS
+                              ? "the line went away under it (-9)"
+                              : DescribeResult(result, 0);
+  return port + ": the printer does not answer a status query (" + why +
+         "): is it switched on, on this port, at this speed?";
+}
+
 ErrorKind KindOfResult(ResultCode result) {
   if (result == PARAGON_ERR_DEVICE) return ErrorKind::kRefused;
   if (ArgumentRefused(result)) return ErrorKind::kInvalid;

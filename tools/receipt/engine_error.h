@@ -71,6 +71,14 @@ void Require(ResultCode result, const std::string& what);
 // The kind of failure a driver's result is.
 ErrorKind KindOfResult(ResultCode result);
 
+// "PORT: the printer does not answer a status query (why): is it switched on, on this port, at
+// this speed?", for a status query that ended with `result`, a silence or the line failing
+// under it: the command-line tool and the agent say the same. The library sets the line's
+// time-outs before each byte it waits for, and a line whose other end has gone (a printer's
+// adapter pulled or switched off, under Wine its terminal closed) refuses them: that -9 is told
+// as the line gone, not as settings refused.
+std::string NoAnswerText(const std::string& port, ResultCode result);
+
 // Refused by the driver before anything was sent: the same arguments never pass.
 bool ArgumentRefused(ResultCode result);
 // The printer stayed silent or its answer broke off: it may have acted on the command.

@@ -162,6 +162,27 @@ std::vector<std::string> AgentKindNames() {
   return names;
 }
 
+std::string ClientIdProblem(const nlohmann::json& request) {
+  const auto it = request.find("client_id");
+  if (it == request.end() || !it->is_string() || it->get<std::string>().empty() ||
+      it->get<std::string>().size() > kLongestClientId) {
+    return "\"client_id\": a string of 1 to " + std::to_string(kLongestClientId) +
+           " characters is required";
+  }
+  for (char c : it->get<std::string>()) {
+    if (uint8_t(c) < 0x20 || c == 0x7F) return "\"client_id\": no control characters";
+  }
+  return {};
+}
+
+nlohmann::json AgentJob(const std::string& kind, const nlohmann::json& request) {
+  nlohmann::json job = {{"kind", kind}};
+  for (const char* field : {"receipt", "amount"}) {
+    if (request.contains(field)) job[field] = request[field];
+  }
+  return job;
+}
+
 std::string AgentKindList() {
   const std::vector<std::string> names = AgentKindNames();
   std::string list;

@@ -48,6 +48,15 @@ std::optional<JobKind> KindNamed(std::string_view name);
 std::vector<std::string> AgentKindNames();
 std::string AgentKindList();
 
+// A request to an agent (over HTTP, or a job message through a broker): one rule for the agent,
+// and for `paragon fleet send`, which checks before it publishes. Empty, or why the request's
+// "client_id" (by which the same request again is the same job) is not usable.
+std::string ClientIdProblem(const nlohmann::json& request);
+constexpr size_t kLongestClientId = 200;  // bytes
+// The job a request of that kind names: the kind and the fields a kind takes from a request
+// ("receipt", "amount"); the rest of the request (its client id) is the agent's.
+nlohmann::json AgentJob(const std::string& kind, const nlohmann::json& request);
+
 struct Day {
   int year = 0, month = 0, day = 0;
 };

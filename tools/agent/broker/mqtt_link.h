@@ -9,10 +9,17 @@
 // message callback but writes it only once the callback has returned; the job is committed to
 // the journal inside the callback, so a job is acknowledged only once it is in the journal, and
 // a delivery repeated by the broker is the same job by its client id.
+//
+// Every state reaches the office, the last one last: each job's messages carry its revision and
+// leave through the outbox (outbox.h), one at a time per job; the journal keeps which revision
+// the broker acknowledged, and a later run tells what an earlier one could not (the broker away
+// when it stopped).
 #pragma once
 
 #include <mosquitto.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -22,17 +29,20 @@
 #include <thread>
 
 #include "agent/broker/mqtt_options.h"
+#include "agent/broker/outbox.h"
 #include "agent/jobs/submissions.h"
 #include "agent/jobs/worker.h"
 #include "agent/journal/events.h"
+#include "agent/journal/journal.h"
+#include "agent/metrics/metrics.h"
 #include "mqtt/broker.h"
 
 namespace paragon::agent {
 
 class MqttLink : public BrokerLink {
  public:
-  MqttLink(MqttOptions options, Submissions& submissions, Events& events, Worker& worker,
-           tools::EndProgram endNow);
+  MqttLink(MqttOptions options, Journal& journal, Submissions& submissions, Events& events,
+           Worker& worker, Metrics& metrics, tools::EndProgram endNow);
   ~MqttLink();
   MqttLink(const MqttLink&) = delete;
   MqttLink& operator=(const MqttLink&) = delete;
@@ -49,40 +59,62 @@ class MqttLink : public BrokerLink {
   static void OnPublish(mosquitto*, void* self, int mid);
   static void OnLog(mosquitto*, void* self, int level, const char* text);
   void Take(const std::string& topic, const std::string& payload);
-  struct Message {
-    std::string topic, payload;
-    bool retain = false;
-  };
-  void Publish(const std::string& topic, const std::string& payload, bool retain, int* mid = nullptr);
-  // With mutex_ held: publishes, or keeps the message for the next connection.
-  int PublishLocked(const Message& message);
-  void PublishPending();
+  // Through the submission path; an answer without a body when the job cannot be kept (the
+  // program then ends).
+  Answer Submit(const std::string& payload);
+  // The answer to a job not added, on the result topic of the client id it carries.
+  void Reply(const std::string& clientId, const Answer& answer);
+  // Each under mutex_: into the outbox, then out to the client as far as the order allows.
+  void Put(Outbox::Message message);
+  void PutJob(const std::string& jobJson, bool evenIfTold);
+  void Pump();
   void PublishEvent(const Event& event);
   void PublishState();
-  void Forward();  // the events, as they come, to their topics
+  void PutStatus();  // the printer's state with the agent's figures (metrics.h)
+  // The jobs the journal says the office has not been told, a page at a time while the outbox
+  // has room: whether some may remain.
+  bool PutUntold();
+  void Forward();  // the untold jobs, then the events as they come, to their topics
+  // The first connection, tried until it is made: libmosquitto's own reconnecting covers only a
+  // connection once made, and its thread waits forever after a first attempt that failed.
+  // Then it watches the connection, to say when the broker has been away for long.
+  void ConnectAndWatch();
+  bool WaitForStop(std::chrono::steady_clock::duration time);
 
   MqttOptions options_;
   const std::string prefix_;  // paragon/SITE/PRINTER/
+  const std::string clientId_;
+  Journal& journal_;
   Submissions& submissions_;
   Events& events_;
   Worker& worker_;
+  Metrics& metrics_;
   tools::EndProgram endNow_;
   mosquitto* client_ = nullptr;
   std::thread forwarder_;
+  std::thread connector_;
+  bool stopping_ = false;  // under mutex_
+  std::condition_variable stop_;
   std::mutex mutex_;
   std::condition_variable published_;
-  std::set<int> unacknowledged_;  // the message ids of publications the broker has not taken
-  // What could not be published while the broker was away, oldest first: sent at the next
-  // connection, so that a job's changes meanwhile still reach its topic.
-  std::deque<Message> pending_;
-  static constexpr size_t kMostPending = 10000;
+  Outbox outbox_;  // under mutex_
+  int64_t untoldAfter_ = 0;
+  bool jobsChanged_ = false;  // since the status last put
+  std::chrono::steady_clock::time_point statusPut_{};
+  static constexpr size_t kMostOut = 100;  // handed to the client and not yet acknowledged
+  static constexpr size_t kUntoldPage = 256;
   // Said on standard error unless already said since the last connection: a broker refusing, or
   // a connection failing, is said once, not at every attempt.
   void SayOnce(const std::string& text);
   // The state of the connection attempt (touched on the client's thread alone).
   bool answered_ = false;  // the broker has answered it
-  bool connected_ = false;
+  std::atomic<bool> connected_ = false;
   std::set<std::string> said_;
+  std::chrono::steady_clock::time_point connectedAt_;
+  int quickLosses_ = 0;  // connections in a row lost moments after they were made
+  static constexpr auto kQuickLoss = std::chrono::seconds(10);
+  static constexpr int kQuickLossesToSay = 3;
+  void NoteQuickLoss();
 };
 
 }  // namespace paragon::agent

@@ -13,6 +13,8 @@
 namespace paragon::agent {
 
 class Events;
+class Journal;
+class Metrics;
 class Submissions;
 class Worker;
 
@@ -20,6 +22,8 @@ class Worker;
 struct MqttOptions : mqtt::BrokerOptions {
   std::string site, printer;  // both checked as printer names are
   size_t maxBody = 64 * 1024;
+  // Written once the jobs of an earlier release's broker session were taken (old_session.h).
+  std::string oldSessionMark;
 };
 
 // Empty, or why the options cannot make a link (where no link is built, that it is not).
@@ -35,8 +39,9 @@ class BrokerLink {
 // The link, connecting in the background and again whenever the broker goes away (throws
 // SetupError for options or a password file that cannot be used). `endNow` ends the program
 // when a job from the broker cannot be kept, before its acknowledgement can leave.
-std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Submissions& submissions,
-                                          Events& events, Worker& worker,
+std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions options, Journal& journal,
+                                          Submissions& submissions, Events& events,
+                                          Worker& worker, Metrics& metrics,
                                           tools::EndProgram endNow);
 
 }  // namespace paragon::agent

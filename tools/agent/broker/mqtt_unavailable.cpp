@@ -11,8 +11,8 @@ std::string MqttOptionsProblem(const MqttOptions&) {
   return kNoLink;
 }
 
-std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions, Submissions&, Events&, Worker&,
-                                          tools::EndProgram) {
+std::unique_ptr<BrokerLink> StartMqttLink(MqttOptions, Journal&, Submissions&, Events&,
+                                          Worker&, Metrics&, tools::EndProgram) {
   throw SetupError(kNoLink);
 }
 

@@ -9,6 +9,7 @@
 #include "agent/page/page.h"
 #include "agent/setup/security.h"
 #include "receipt/job.h"
+#include "system/sockets.h"
 
 namespace paragon::agent {
 
@@ -106,14 +107,16 @@ void AnswerException(const Request&, Response& res, std::exception_ptr ep) {
 }  // namespace
 
 Server::Server(ServerOptions options, Journal& journal, Worker& worker, Events& events,
-               Submissions& submissions)
+               Submissions& submissions, Metrics& metrics)
     : options_(std::move(options)),
       journal_(journal),
       worker_(worker),
       events_(events),
       submissions_(submissions),
+      metrics_(metrics),
       streams_(events, CurrentState()) {
   http_.set_payload_max_length(options_.maxBody);
+  http_.set_socket_options(tools::sys::ListenAlone);
   http_.set_logger([](const Request& req, const Response& res) {
     // The path only: the token travels in a header, and no header is written down.
     std::fprintf(stderr, "paragond: %s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
@@ -281,6 +284,11 @@ void Server::Routes() {
   http_.Get("/status", [this](const Request&, Response& res) {
     Reply(res, 200, StatusJson(worker_.Status()));
   });
+  // Behind the token, as everything but the page and /health: a scraper sends it as a bearer.
+  http_.Get("/metrics", [this](const Request&, Response& res) {
+    res.set_content(metrics_.Text(journal_.Counts(), Metrics::Clock::now()),
+                    "text/plain; version=0.0.4; charset=utf-8");
+  });
   http_.Get("/health", [this](const Request&, Response& res) {
     const tools::Health health = worker_.Status().health;
     Reply(res, health.ready ? 200 : 503, tools::HealthObject(health));
@@ -288,8 +296,10 @@ void Server::Routes() {
 
   const auto submit = [this](const std::string& kind) {
     return [this, kind](const Request& req, Response& res) {
+      const auto started = Metrics::Clock::now();
       const Answer answer = submissions_.Submit(kind, req.body);
       Reply(res, HttpStatus(answer.verdict), answer.body);
+      metrics_.Posted(Metrics::Clock::now() - started);
     };
   };
   for (const tools::KindInfo& kind : tools::JobKinds()) {

@@ -16,6 +16,7 @@
 #include "agent/jobs/worker.h"
 #include "agent/journal/events.h"
 #include "agent/journal/journal.h"
+#include "agent/metrics/metrics.h"
 
 namespace paragon::agent {
 
@@ -30,7 +31,7 @@ struct ServerOptions {
 class Server {
  public:
   Server(ServerOptions options, Journal& journal, Worker& worker, Events& events,
-         Submissions& submissions);
+         Submissions& submissions, Metrics& metrics);
   // The port bound, or -1 (the reason on standard error).
   int Bind();
   void Serve();  // until Stop
@@ -58,6 +59,7 @@ class Server {
   Worker& worker_;
   Events& events_;
   Submissions& submissions_;
+  Metrics& metrics_;
   HttpServer http_;
   EventStreams streams_;
   std::mutex stopMutex_;

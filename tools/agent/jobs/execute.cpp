@@ -39,10 +39,12 @@ std::optional<JobEnd> SettleEarlierAttempt(const Job& job, const tools::Job& par
   // Never settled from a snapshot another job's attempt has outdated: its numbers would take
   // that job's receipt for this one's.
   if (job.snapshotOutdated) {
-    return Held(HeldReason::kUnknown,
-                "whether the receipt printed is unknown: other jobs reached the printer since" +
-                    std::string(kOperatorDecides),
-                true);
+    JobEnd end = Held(HeldReason::kUnknown,
+                      "whether the receipt printed is unknown: other jobs reached the printer "
+                      "since" + std::string(kOperatorDecides),
+                      true);
+    end.settlement = "unknown";
+    return end;
   }
   nlohmann::ordered_json settled;
   try {
@@ -54,13 +56,19 @@ std::optional<JobEnd> SettleEarlierAttempt(const Job& job, const tools::Job& par
   }
   const std::string outcome = settled["outcome"];
   const std::string why = settled["why"];
-  if (outcome == "printed") return Printed(job, journal, settled["result"], "settled: " + why);
-  if (outcome == "unknown") {
-    return Held(HeldReason::kUnknown,
-                "whether the receipt printed is unknown (" + why + ")" + kOperatorDecides, true);
+  JobEnd end;
+  if (outcome == "printed") {
+    end = Printed(job, journal, settled["result"], "settled: " + why);
+  } else if (outcome == "unknown") {
+    end = Held(HeldReason::kUnknown,
+               "whether the receipt printed is unknown (" + why + ")" + kOperatorDecides, true);
+  } else if (job.attempts >= kMaxAttempts) {
+    end = Held(HeldReason::kNotPrinted, "not printed: " + why);
+  } else {
+    return std::nullopt;
   }
-  if (job.attempts >= kMaxAttempts) return Held(HeldReason::kNotPrinted, "not printed: " + why);
-  return std::nullopt;
+  end.settlement = outcome == "printed" || outcome == "unknown" ? outcome : "not_printed";
+  return end;
 }
 
 // What became of a job the engine did not carry out, as the job's state.
@@ -119,6 +127,7 @@ nlohmann::json EngineJob(const Job& job) {
 
 JobEnd Execute(const Job& job, Journal& journal, tools::Engine& engine) {
   tools::Job parsed;
+  bool settledNotPrinted = false;
   try {
     parsed = tools::ParseJob(EngineJob(job));
   } catch (const EngineError& e) {
@@ -133,18 +142,24 @@ JobEnd Execute(const Job& job, Journal& journal, tools::Engine& engine) {
                   "paper roll, then mark it printed, run it again or discard it");
     }
     if (auto settled = SettleEarlierAttempt(job, parsed, journal, engine)) return *settled;
+    settledNotPrinted = true;  // and printed afresh
   }
   bool sent = false;
+  JobEnd end;
   try {
     const nlohmann::ordered_json result = engine.Run(parsed, [&](const tools::Snapshot& snapshot) {
       journal.BeginAttempt(job.id, snapshot.counter, snapshot.totals);
       sent = true;
     });
     // A lost answer the engine settled as printed says so.
-    return Printed(job, journal, result, result.value("settled", std::string()));
+    const std::string settled = result.value("settled", std::string());
+    end = Printed(job, journal, result, settled);
+    if (!settled.empty()) end.settlement = "printed";
   } catch (const EngineError& e) {
-    return Failed(e, job, sent);
+    end = Failed(e, job, sent);
   }
+  if (settledNotPrinted) end.settlement = "not_printed";
+  return end;
 }
 
 }  // namespace paragon::agent

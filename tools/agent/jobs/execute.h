@@ -23,6 +23,9 @@ struct JobEnd {
   bool keepAttempt = false;  // the outcome is not settled: the snapshot stays in the journal
   HeldReason heldReason = HeldReason::kNone;  // a held job: what the operator can do about it
   std::string error = "";  // JSON: the engine's error behind it (Job::error), or empty
+  // An earlier attempt left open was settled on the way: "printed", "not_printed" or
+  // "unknown" (also for a snapshot outdated); empty: none was.
+  std::string settlement = "";
 };
 
 // The port is open. Records each step in the journal before it acts, and with a job printed what

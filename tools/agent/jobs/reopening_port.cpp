@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "receipt/outcome.h"
+#include "system/port_problem.h"
 
 namespace paragon::agent {
 
@@ -31,7 +32,10 @@ bool ReopeningPort::Ensure(std::string* why) {
   struct stat named {};
   const ResultCode r = Port_Open(path_.c_str(), baud_);
   if (r != PARAGON_OK) {
-    *why = path_ + ": " + tools::DescribeResult(r, 0);
+    // In the words the command-line tool uses: missing, held by another program, or not allowed.
+    *why = r == PARAGON_ERR_PORT_OPEN || r == PARAGON_ERR_PORT_SETTINGS
+               ? tools::sys::WhyPortCannotOpen(path_)
+               : path_ + ": " + tools::DescribeResult(r, 0);
     Backoff();
     return false;
   }

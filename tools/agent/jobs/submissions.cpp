@@ -21,18 +21,6 @@ Answer Invalid(const std::string& message) {
 
 }  // namespace
 
-std::string ClientIdProblem(const nlohmann::json& body) {
-  auto it = body.find("client_id");
-  if (it == body.end() || !it->is_string() || it->get<std::string>().empty() ||
-      it->get<std::string>().size() > 200) {
-    return "\"client_id\": a string of 1 to 200 characters is required";
-  }
-  for (char c : it->get<std::string>()) {
-    if (uint8_t(c) < 0x20 || c == 0x7F) return "\"client_id\": no control characters";
-  }
-  return {};
-}
-
 namespace {
 
 // The same client id again is the same job only for the same request; compared as JSON values,
@@ -53,13 +41,7 @@ bool Submissions::KnownKind(const std::string& kind) {
 }
 
 Json Submissions::Stored(const std::string& kind, const nlohmann::json& body) {
-  // The request's own fields of the kind, as the engine takes them; the rest of the body (the
-  // client id) is the agent's.
-  nlohmann::json job = {{"kind", kind}};
-  for (const char* field : {"receipt", "amount"}) {
-    if (body.contains(field)) job[field] = body[field];
-  }
-  const tools::Job parsed = tools::ParseJob(job);
+  const tools::Job parsed = tools::ParseJob(tools::AgentJob(kind, body));
   if (parsed.kind == tools::JobKind::kCashIn || parsed.kind == tools::JobKind::kCashOut) {
     return Json{{"amount", tools::FormatDecimal(parsed.amount, 2)}};
   }
@@ -86,7 +68,7 @@ Answer Submissions::Submit(const std::string& kind, const std::string& text) {
     return Invalid(std::string("malformed JSON: ") + e.what());
   }
   if (!body.is_object()) return Invalid("the body must be a JSON object");
-  if (std::string why = ClientIdProblem(body); !why.empty()) return Invalid(why);
+  if (std::string why = tools::ClientIdProblem(body); !why.empty()) return Invalid(why);
   if (!KnownKind(kind)) return Invalid("\"kind\": " + tools::AgentKindList());
   const std::string clientId = body["client_id"].get<std::string>();
   Json stored;

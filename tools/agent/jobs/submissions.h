@@ -26,9 +26,6 @@ struct Answer {
   nlohmann::ordered_json body;  // the job, or {"error": why} (with "field", and "job" where one)
 };
 
-// Empty, or why the request carries no usable client id.
-std::string ClientIdProblem(const nlohmann::json& body);
-
 class Submissions {
  public:
   Submissions(Journal& journal, Worker& worker, Events& events);

@@ -12,6 +12,7 @@
 #include "agent/jobs/reopening_port.h"
 #include "agent/jobs/status_json.h"
 #include "agent/journal/job_json.h"
+#include "receipt/engine_error.h"
 #include "receipt/outcome.h"
 #include "receipt/status.h"
 
@@ -33,8 +34,13 @@ std::string UtcNow() {
 
 }  // namespace
 
-Worker::Worker(Journal& journal, Events& events, PrinterLine line, tools::EndProgram endNow)
-    : journal_(journal), events_(events), line_(std::move(line)), endNow_(std::move(endNow)) {}
+Worker::Worker(Journal& journal, Events& events, Metrics& metrics, PrinterLine line,
+               tools::EndProgram endNow)
+    : journal_(journal),
+      events_(events),
+      metrics_(metrics),
+      line_(std::move(line)),
+      endNow_(std::move(endNow)) {}
 
 Worker::~Worker() {
   Stop();
@@ -130,17 +136,34 @@ void Worker::Record(StatusReading reading) {
   reading.at = std::chrono::steady_clock::now();
   reading.atUtc = UtcNow();
   bool changed;
+  bool reached;  // whether the printer can be reached, or why not, changed
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!reading.ok) reading.printer = status_.printer;  // the last good one, still worth seeing
+    reached = reading.ok != status_.ok || reading.error != status_.error || !told_;
     changed = reading.ok != status_.ok || reading.printer != status_.printer ||
               reading.error != status_.error ||
               reading.health.conditions != status_.health.conditions;
     reading.printing = status_.printing;
     status_ = reading;
+    told_ = true;
   }
+  metrics_.Reading(reading.health.ready, reading.health.conditions, reading.at);
+  if (reached) Tell(reading);
   if (changed) {
     events_.Publish("status", JsonText(StatusEventJson(reading)));
+  }
+}
+
+void Worker::Tell(const StatusReading& reading) {
+  // On the console, in the service's log and in the system's journal: an agent started on a
+  // wrong port, or a printer gone, is seen without asking GET /status.
+  if (reading.ok) {
+    std::fprintf(stderr, "paragond: %s: the printer answers\n", line_.port.c_str());
+  } else if (reading.error.rfind(line_.port + ":", 0) == 0) {
+    std::fprintf(stderr, "paragond: %s\n", reading.error.c_str());
+  } else {
+    std::fprintf(stderr, "paragond: %s: %s\n", line_.port.c_str(), reading.error.c_str());
   }
 }
 
@@ -152,6 +175,12 @@ bool Worker::ReadStatus(const std::optional<tools::PrinterState>& known) {
     reading.printer = tools::StateObject(state);
     PrinterTextsToUtf8(reading.printer);
     reading.ok = true;
+  } catch (const tools::Failure& e) {
+    // The printer silent, or the line failing under the query: said as the tool says it.
+    const tools::ErrorKind kind = tools::KindOfResult(e.result());
+    reading.error = kind == tools::ErrorKind::kNoAnswer || kind == tools::ErrorKind::kPort
+                        ? tools::NoAnswerText(line_.port, e.result())
+                        : e.what();
   } catch (const std::exception& e) {
     reading.error = e.what();
   }
@@ -170,6 +199,7 @@ JobEnd Worker::RunJob(const Job& job) {
     status_.printing = true;
   }
   PublishJob(job.id);
+  const auto started = std::chrono::steady_clock::now();
   JobEnd end;
   try {
     end = Execute(job, journal_, engine_);
@@ -182,6 +212,8 @@ JobEnd Worker::RunJob(const Job& job) {
            true, HeldReason::kUnknown};
   }
   journal_.Finish(job.id, end.state, end.message, end.keepAttempt, end.heldReason, end.error);
+  metrics_.JobRun(job.kind, std::chrono::steady_clock::now() - started);
+  if (!end.settlement.empty()) metrics_.Settled(end.settlement);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     status_.printing = false;

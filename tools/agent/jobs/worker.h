@@ -17,6 +17,7 @@
 #include "agent/jobs/status_reading.h"
 #include "agent/journal/events.h"
 #include "agent/journal/journal.h"
+#include "agent/metrics/metrics.h"
 #include "errors/error.h"
 #include "receipt/status.h"
 
@@ -40,7 +41,8 @@ struct CheckResult {
 class Worker {
  public:
   // `endNow` ends the program when the journal fails: without it the agent can promise nothing.
-  Worker(Journal& journal, Events& events, PrinterLine line, tools::EndProgram endNow);
+  Worker(Journal& journal, Events& events, Metrics& metrics, PrinterLine line,
+         tools::EndProgram endNow);
   ~Worker();  // stops and closes the port
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -63,6 +65,7 @@ class Worker {
   // Whether the printer answered; `known`, read just now by a job, is taken as the reading.
   bool ReadStatus(const std::optional<tools::PrinterState>& known = {});
   void Record(StatusReading reading);         // the new reading, published when it changed
+  void Tell(const StatusReading& reading);    // says on standard error whether the printer answers
   JobEnd RunJob(const Job& job);
   void PublishJob(int64_t id);
   bool TakeCheck();  // whether a check was asked for; it is then the worker's to answer
@@ -71,6 +74,7 @@ class Worker {
 
   Journal& journal_;
   Events& events_;
+  Metrics& metrics_;
   tools::Engine engine_;  // on the port the worker holds
   PrinterLine line_;
   tools::EndProgram endNow_;
@@ -80,6 +84,7 @@ class Worker {
   bool woken_ = false;
   bool stop_ = false;
   StatusReading status_;
+  bool told_ = false;  // whether a reading was said on standard error yet
   bool checkAsked_ = false;
   uint64_t checksDone_ = 0;
   CheckResult lastCheck_;

@@ -39,7 +39,8 @@ nlohmann::ordered_json JobJson(const Job& job) {
   nlohmann::ordered_json out = {{"id", job.id},           {"client_id", job.clientId},
                                 {"kind", job.kind},       {"state", StateName(job.state)},
                                 {"message", job.message}, {"attempts", job.attempts},
-                                {"created", job.created}, {"updated", job.updated}};
+                                {"created", job.created}, {"updated", job.updated},
+                                {"revision", job.revision}};
   // Stored by the agent itself, so it parses; the client's own request, as it was queued.
   out["request"] = nlohmann::ordered_json::parse(job.body);
   out["result"] =

@@ -66,7 +66,8 @@ class Statement {
 constexpr const char* kColumns =
     "id, client_id, kind, body, state, message, counter_before, totals_before, attempts, "
     "created, updated, "
-    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0), result, held_reason, error";
+    "COALESCE(attempt_seq < (SELECT MAX(attempt_seq) FROM jobs), 0), result, held_reason, error, "
+    "revision";
 
 constexpr const char* kHeldReasonNames[] = {"", "not_printed", "cannot_print", "unknown"};
 
@@ -110,6 +111,7 @@ Job ReadJob(const Statement& s) {
     if (heldReason == kHeldReasonNames[i]) job.heldReason = HeldReason(i);
   }
   job.error = s.Text(14);
+  job.revision = *s.Number(15);
   return job;
 }
 
@@ -125,6 +127,7 @@ std::string Select(const std::string& where, const char* index = nullptr) {
 // SQLite uses such an index only for a query whose terms include the index's own.
 const std::string kWaiting = "state IN ('queued', 'printing')";
 const std::string kUnfinished = "state IN ('queued', 'printing', 'held')";
+const std::string kUntold = "told < revision";
 
 }  // namespace
 
@@ -135,6 +138,7 @@ const char* QueryName(JournalQuery query) {
     case JournalQuery::kPage: return "page";
     case JournalQuery::kPageInState: return "page in a state";
     case JournalQuery::kUnfinishedPage: return "unfinished page";
+    case JournalQuery::kUntoldPage: return "untold page";
     case JournalQuery::kNext: return "next";
     case JournalQuery::kRemoveFinished: return "remove finished";
   }
@@ -150,6 +154,8 @@ std::string QuerySql(JournalQuery query) {
       return Select("WHERE id < ? AND state = ? ORDER BY id DESC LIMIT ?", "jobs_by_state");
     case JournalQuery::kUnfinishedPage:
       return Select("WHERE " + kUnfinished + " AND id > ? ORDER BY id LIMIT ?", "jobs_unfinished");
+    case JournalQuery::kUntoldPage:
+      return Select("WHERE " + kUntold + " AND id > ? ORDER BY id LIMIT ?", "jobs_untold");
     case JournalQuery::kNext:
       // A job whose attempt is not yet settled goes first: its snapshot must stay current.
       return Select("WHERE " + kWaiting + " ORDER BY counter_before IS NULL, id LIMIT 1",
@@ -206,6 +212,11 @@ Journal::Journal(const std::string& path) {
   AddColumnIfMissing("result", "TEXT");
   AddColumnIfMissing("held_reason", "TEXT NOT NULL DEFAULT ''");
   AddColumnIfMissing("error", "TEXT NOT NULL DEFAULT ''");
+  // A journal of an earlier version counts no revisions: its jobs start from their first, and
+  // count as told, since their changes were published as they came.
+  const bool revisionsNew = AddColumnIfMissing("revision", "INTEGER NOT NULL DEFAULT 1");
+  AddColumnIfMissing("told", "INTEGER NOT NULL DEFAULT 0");
+  if (revisionsNew) Exec("UPDATE jobs SET told = revision");
   Exec("CREATE INDEX IF NOT EXISTS jobs_by_attempt ON jobs (attempt_seq)");
   // The worker's next job, a page of one state and the old jobs to remove are found without
   // reading the whole journal.
@@ -217,13 +228,16 @@ Journal::Journal(const std::string& path) {
   Exec(("CREATE INDEX IF NOT EXISTS jobs_waiting ON jobs (counter_before IS NULL, id) WHERE " +
         kWaiting).c_str());
   Exec(("CREATE INDEX IF NOT EXISTS jobs_unfinished ON jobs (id) WHERE " + kUnfinished).c_str());
+  // The jobs the broker link still has to tell, found among any number of told ones.
+  Exec(("CREATE INDEX IF NOT EXISTS jobs_untold ON jobs (id) WHERE " + kUntold).c_str());
 }
 
-void Journal::AddColumnIfMissing(const char* name, const char* definition) {
+bool Journal::AddColumnIfMissing(const char* name, const char* definition) {
   Statement columns(db_, "SELECT 1 FROM pragma_table_info('jobs') WHERE name = ?");
   columns.Bind(1, std::string(name));
-  if (columns.Step()) return;
+  if (columns.Step()) return false;
   Exec(("ALTER TABLE jobs ADD COLUMN " + std::string(name) + " " + definition).c_str());
+  return true;
 }
 
 Journal::~Journal() {
@@ -274,9 +288,40 @@ std::vector<Job> Journal::Page(size_t limit, std::optional<int64_t> before,
   return jobs;
 }
 
-std::vector<Job> Journal::Unfinished(int64_t after, size_t limit) {
+std::vector<Job> Journal::Untold(int64_t after, size_t limit) {
+  return PageAfter(JournalQuery::kUntoldPage, after, limit);
+}
+
+void Journal::MarkTold(int64_t id, int64_t revision) {
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, QuerySql(JournalQuery::kUnfinishedPage).c_str());
+  Statement s(db_, "UPDATE jobs SET told = MAX(told, ?) WHERE id = ?");
+  s.Bind(1, revision).Bind(2, id).Step();
+}
+
+std::vector<JobCount> Journal::Counts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_,
+              "SELECT kind, state, held_reason, COUNT(*) FROM jobs GROUP BY kind, state, "
+              "held_reason ORDER BY kind, state, held_reason");
+  std::vector<JobCount> counts;
+  while (s.Step()) counts.push_back({s.Text(0), s.Text(1), s.Text(2), s.Number(3).value_or(0)});
+  return counts;
+}
+
+int64_t Journal::Told(int64_t id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT told FROM jobs WHERE id = ?");
+  s.Bind(1, id);
+  return s.Step() ? s.Number(0).value_or(0) : 0;
+}
+
+std::vector<Job> Journal::Unfinished(int64_t after, size_t limit) {
+  return PageAfter(JournalQuery::kUnfinishedPage, after, limit);
+}
+
+std::vector<Job> Journal::PageAfter(JournalQuery query, int64_t after, size_t limit) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, QuerySql(query).c_str());
   s.Bind(1, after).Bind(2, int64_t(limit));
   std::vector<Job> jobs;
   while (s.Step()) jobs.push_back(ReadJob(s));
@@ -301,7 +346,8 @@ bool Journal::Update(const std::string& set, const char* onlyWhen, int64_t id,
                      const std::vector<std::string>& texts, const std::vector<int64_t>& numbers) {
   std::lock_guard<std::mutex> lock(mutex_);
   Statement s(db_, ("UPDATE jobs SET " + set +
-                    ", updated = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE id = ? " + onlyWhen)
+                    ", updated = strftime('%Y-%m-%dT%H:%M:%fZ','now'), revision = revision + 1 "
+                    "WHERE id = ? " + onlyWhen)
                        .c_str());
   int index = 1;
   for (const std::string& text : texts) s.Bind(index++, text);

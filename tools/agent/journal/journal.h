@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/journal/journal_queries.h"
 #include "errors/error.h"
 
 namespace paragon::agent {
@@ -48,6 +49,14 @@ struct Job {
   // JSON: the engine's error of the last attempt that failed (its kind, the printer's refusal in
   // its own words, the field at fault), for a person deciding about the job; empty: none.
   std::string error;
+  // One more at each change: of two copies of a job, the one with the higher revision is newer.
+  int64_t revision = 1;
+};
+
+// How many jobs of a kind are in a state (and, held, for a reason).
+struct JobCount {
+  std::string kind, state, heldReason;
+  int64_t count = 0;
 };
 
 class JournalError : public tools::Error {
@@ -72,6 +81,14 @@ class Journal {
   // Jobs not yet final (queued, printing, held) with an id above `after`, oldest first, at most
   // `limit`.
   std::vector<Job> Unfinished(int64_t after, size_t limit);
+  // Jobs whose latest revision the broker has not acknowledged (MarkTold), with an id above
+  // `after`, oldest first, at most `limit`: what a back office has still to learn.
+  std::vector<Job> Untold(int64_t after, size_t limit);
+  void MarkTold(int64_t id, int64_t revision);
+  // Every job counted by kind, state and held reason: for a monitoring system's scrape, not a
+  // hot path (it reads the whole journal).
+  std::vector<JobCount> Counts();
+  int64_t Told(int64_t id);  // the revision the broker acknowledged; 0: none, or no such job
   // Removes printed and discarded jobs last changed more than `days` days ago; held and queued
   // ones stay whatever their age. How many went.
   int64_t RemoveFinishedBefore(int days);
@@ -96,7 +113,9 @@ class Journal {
 
  private:
   void Exec(const char* sql);
-  void AddColumnIfMissing(const char* name, const char* definition);
+  bool AddColumnIfMissing(const char* name, const char* definition);  // whether it was missing
+  // The jobs a page query (?1 the id after, ?2 the most) finds, oldest first.
+  std::vector<Job> PageAfter(JournalQuery query, int64_t after, size_t limit);
   // UPDATE jobs SET `set` (its ? bound to the texts, then the numbers) for the job `id`, where
   // `onlyWhen` ("AND ...") holds; whether it changed the job.
   bool Update(const std::string& set, const char* onlyWhen, int64_t id,

@@ -12,12 +12,14 @@ enum class JournalQuery {
   kPage,            // newest first below an id (?1), at most ?2
   kPageInState,     // the same in one state (?2), at most ?3
   kUnfinishedPage,  // jobs not yet final after an id (?1), oldest first, at most ?2
+  kUntoldPage,      // jobs the broker link has not told after an id (?1), oldest first, at most ?2
   kNext,            // the worker's next job
   kRemoveFinished,  // printed and discarded jobs last changed before ?1 (a date modifier)
 };
 constexpr JournalQuery kJournalQueries[] = {
     JournalQuery::kByClientId,     JournalQuery::kById, JournalQuery::kPage,
-    JournalQuery::kPageInState,    JournalQuery::kUnfinishedPage, JournalQuery::kNext,
+    JournalQuery::kPageInState,    JournalQuery::kUnfinishedPage, JournalQuery::kUntoldPage,
+    JournalQuery::kNext,
     JournalQuery::kRemoveFinished};
 
 const char* QueryName(JournalQuery query);

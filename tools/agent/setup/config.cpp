@@ -100,12 +100,15 @@ struct Restarts {
 
 }  // namespace
 
-std::string NameProblem(const std::string& name) {
-  if (name.empty() || name.size() > 40) return "a printer's name has 1 to 40 characters";
+std::string NameProblem(const std::string& name, const std::string& whose) {
+  if (name.empty() || name.size() > 40) return whose + " has 1 to 40 characters";
   for (char c : name) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '_';
-    if (!plain) return "a printer's name holds only letters, digits, '-' and '_': " + name;
+    if (!plain) {
+      return whose + " holds only the letters a to z and A to Z (no Polish ones), digits, '-' "
+                     "and '_': " + name;
+    }
   }
   return {};
 }

@@ -18,8 +18,10 @@
 
 namespace paragon::agent {
 
-// Empty, or why the name cannot name a printer (it names its journal file).
-std::string NameProblem(const std::string& name);
+// Empty, or why the name cannot name a printer (it names its journal file) or a site (both name
+// topics and the broker client id). Kept to ASCII: a file name and a topic the same on every
+// system and broker.
+std::string NameProblem(const std::string& name, const std::string& whose = "a printer's name");
 
 // Starts an agent per printer (this program again; `self` is the name it gets as argv[0]),
 // restarts one that ends after a pause that grows while it keeps ending, and stops them all on
