@@ -59,3 +59,58 @@ target_include_directories(paragon_delayed INTERFACE ${PROJECT_SOURCE_DIR}/inclu
 target_compile_definitions(paragon_delayed INTERFACE PARAGON_DLL_IMPORT)
 target_link_libraries(paragon_delayed INTERFACE ${PARAGON_DELAYED_IMPORT_LIBRARY})
 add_dependencies(paragon_delayed paragon)
+
+# The broker link's MQTT client (libmosquitto) and its TLS (OpenSSL), from Debian's source
+# packages. OpenSSL takes minutes to build: built once per machine, outside any build tree, into
+# a directory named by its version (scripts/build-windows-openssl.sh). libmosquitto's library is
+# a few files, compiled here as SQLite is.
+set(PARAGON_WINDOWS_CACHE /var/cache/paragon-windows CACHE PATH
+    "Where OpenSSL built for Windows is kept, one directory per version")
+
+function(paragon_debian_version out source)
+  file(STRINGS ${source}/debian/changelog first LIMIT_COUNT 1)
+  string(REGEX MATCH "\\(([^)]+)\\)" found "${first}")
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+paragon_debian_source(openssl_source openssl)
+paragon_debian_version(openssl_version ${openssl_source})
+# Named by the recipe too: another recipe builds another directory.
+set(openssl_recipe ${PROJECT_SOURCE_DIR}/scripts/build-windows-openssl.sh)
+file(SHA256 ${openssl_recipe} recipe_hash)
+string(SUBSTRING ${recipe_hash} 0 12 recipe_hash)
+set(openssl
+    ${PARAGON_WINDOWS_CACHE}/openssl-${openssl_version}-${PARAGON_MINGW_PREFIX}-${recipe_hash})
+if(NOT EXISTS ${openssl}/lib/libssl.a)
+  message(STATUS "Building OpenSSL ${openssl_version} for Windows into ${openssl} "
+                 "(once per machine; a few minutes)")
+  execute_process(
+    COMMAND ${openssl_recipe} ${openssl_source} ${openssl}
+            ${PARAGON_MINGW_PREFIX}
+    RESULT_VARIABLE built)
+  if(NOT built EQUAL 0)
+    message(FATAL_ERROR "OpenSSL for Windows could not be built from ${openssl_source}")
+  endif()
+endif()
+add_library(paragon_openssl INTERFACE)
+target_include_directories(paragon_openssl INTERFACE ${openssl}/include)
+target_link_libraries(paragon_openssl INTERFACE ${openssl}/lib/libssl.a ${openssl}/lib/libcrypto.a
+                      ws2_32 crypt32 bcrypt)
+
+paragon_debian_source(mosquitto_source mosquitto)
+paragon_debian_version(mosquitto_version ${mosquitto_source})
+string(REGEX REPLACE "-[^-]*$" "" mosquitto_version ${mosquitto_version})  # upstream's own
+file(GLOB mosquitto_sources ${mosquitto_source}/lib/*.c)
+add_library(paragon_mosquitto STATIC ${mosquitto_sources})
+target_include_directories(paragon_mosquitto PUBLIC ${mosquitto_source}/include)
+target_include_directories(paragon_mosquitto PRIVATE ${mosquitto_source} ${mosquitto_source}/lib
+                           ${mosquitto_source}/deps)
+# As its own build defines them for Windows, without the Unix sockets; static, not a DLL.
+# OpenSSL is built without its console prompts: a key's passphrase, which the tools never ask
+# for, is asked of OpenSSL's silent user interface instead.
+target_compile_definitions(paragon_mosquitto
+  PUBLIC LIBMOSQUITTO_STATIC
+  PRIVATE WIN32 CMAKE VERSION="${mosquitto_version}" WITH_TLS WITH_TLS_PSK WITH_EC WITH_SOCKS
+          WITH_THREADING UI_OpenSSL=UI_null)
+target_compile_options(paragon_mosquitto PRIVATE -w)  # its code, not ours to warn about
+target_link_libraries(paragon_mosquitto PUBLIC paragon_openssl)

@@ -10,8 +10,9 @@
 #                              installs on any machine; whether it runs the tests find out), and
 #                              for the Windows tools the Debian source packages of what Debian
 #                              builds for Linux only (in $sources: SQLite, with tclsh to make its
-#                              amalgamation, and cpp-httplib, whose Debian header leaves its code
-#                              to a Linux library)
+#                              amalgamation, cpp-httplib, whose Debian header leaves its code
+#                              to a Linux library, and the broker link's libmosquitto and the
+#                              OpenSSL it takes for TLS)
 #   install-deps.sh --linux    the Linux library, its tools and their tests (ctest --preset
 #                              linux; the page test is skipped without a browser)
 #   install-deps.sh --demo     what scripts/demo.sh builds: the library and the tools
@@ -44,7 +45,7 @@ everything=("${linux[@]}" "${package[@]}" chromium clang libclang-rt-14-dev valg
 # Where the Windows build finds those sources (its PARAGON_WINDOWS_SOURCES): unpacked by
 # `apt-get source`, outside any build tree, so that every build on the machine shares them.
 sources=/usr/local/src/paragon-windows
-source_packages=(sqlite3 cpp-httplib)
+source_packages=(sqlite3 cpp-httplib openssl mosquitto)
 
 case "${1:-}" in
   "") packages=("${everything[@]}") ;;
@@ -117,6 +118,17 @@ fi
 if [ ${#missing_sources[@]} -gt 0 ]; then
   echo "unpacking into $sources: ${missing_sources[*]}"
   $sudo mkdir -p "$sources"
-  (cd "$sources" && $sudo apt-get source -qq "${missing_sources[@]}")
+  for p in "${missing_sources[@]}"; do
+    # The newest version the archive serves: a security update's list can name a source whose
+    # files its mirror does not have yet (seen with openssl), so the versions before it are tried.
+    fetched=""
+    for version in $(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | sort -V -r -u); do
+      if (cd "$sources" && $sudo apt-get source -qq "$p=$version" >/dev/null 2>&1); then
+        fetched=$version
+        break
+      fi
+    done
+    [ -n "$fetched" ] || { echo "no source of $p could be fetched" >&2; exit 1; }
+  done
 fi
 fill_npm_cache

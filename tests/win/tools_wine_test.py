@@ -2,6 +2,7 @@
 its terminal on COM5. The agent's and the tool's own tests run here with the programs started
 under Wine; receipts are counted on the virtual printer's paper roll."""
 
+import json
 import os
 import pty
 import re
@@ -87,6 +88,8 @@ agent_fixture.LAUNCH = WineLaunch()
 from agent_test import ExactlyOnceTest, PrintingTest, SeveralPrintersTest  # noqa: E402
 from cli_test import CliTest  # noqa: E402
 from resilience_test import EventIdsTest  # noqa: E402  (the streams' writer on Windows' sockets)
+from broker_fixture import OFFICE, Broker, Office  # noqa: E402
+from mqtt_test import sale  # noqa: E402
 
 
 class WineCliTest(CliTest):
@@ -238,6 +241,36 @@ class SaysWhatGoesWrongTest(unittest.TestCase):
             os.close(controller)
 
 
+class BrokerLinkTest(unittest.TestCase):
+    """The broker link of the Windows programs, with TLS, against mosquitto on this machine."""
+
+    def test_a_job_from_the_office_prints_once_and_the_fleet_lists_the_printer(self):
+        broker = Broker(tls=True)
+        self.addCleanup(broker.close)
+        office = Office(broker)
+        self.addCleanup(office.close)
+        # The files' paths as Windows programs name them.
+        options = [windows_path(o) if o.startswith("/") else o for o in broker.agent_options()]
+        with agent_fixture.AgentOnPrinter(agent_options=options) as setup:
+            office.online("true")
+            office.publish(sale("from-the-office", "Chleb"))
+            office.result("from-the-office", "printed")
+            login = [windows_path(o) if o.startswith("/") else o for o in broker.login(*OFFICE)]
+            shown = run_windows(os.environ["PARAGON_CLI"], "fleet", *login, "--json")
+            self.assertEqual(shown.returncode, 0, shown.stderr)
+            self.assertEqual([(p["printer"], p["online"]) for p in json.loads(shown.stdout)],
+                             [("till1", True)])
+            self.assertEqual(agent_fixture.fiscal_receipts(setup.printer.paper()), [["Chleb"]])
+
+    def test_tls_without_a_ca_file_is_refused_with_the_reason(self):
+        # Windows keeps its certificate authorities where OpenSSL does not look.
+        for command in ([os.environ["PARAGON_CLI"], "fleet"],
+                        [agent_fixture.AGENT, "--port", "COM19", "--state-dir", "C:\\nowhere"]):
+            done = run_windows(*command, "--mqtt-host", "127.0.0.1", "--mqtt-tls")
+            self.assertNotEqual(done.returncode, 0, done.stdout)
+            self.assertIn("needs the broker's CA file here (--mqtt-cafile)", done.stderr)
+
+
 def read(path):
     with open(path, errors="replace") as f:
         return f.read()
@@ -259,6 +292,8 @@ CHOSEN = [
     (SaysWhatGoesWrongTest, "test_a_port_it_cannot_open_is_said_in_the_tools_words"),
     (SaysWhatGoesWrongTest, "test_an_http_port_in_use_is_said_with_the_systems_reason"),
     (SaysWhatGoesWrongTest, "test_a_double_clicked_agent_explains_itself_and_waits_for_a_key"),
+    (BrokerLinkTest, "test_a_job_from_the_office_prints_once_and_the_fleet_lists_the_printer"),
+    (BrokerLinkTest, "test_tls_without_a_ca_file_is_refused_with_the_reason"),
 ]
 
 

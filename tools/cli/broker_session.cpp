@@ -1,7 +1,5 @@
 #include "cli/broker_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +24,7 @@ int MillisecondsUntil(BrokerSession::Clock::time_point deadline) {
 std::string UniqueId() {
   std::random_device random;
   char id[40];
-  std::snprintf(id, sizeof id, "paragon-%d-%08x", int(getpid()), unsigned(random()));
+  std::snprintf(id, sizeof id, "paragon-%08x%08x", unsigned(random()), unsigned(random()));
   return id;
 }
 

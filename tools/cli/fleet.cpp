@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 #include "cli/commands.h"
@@ -36,10 +36,18 @@ std::optional<int64_t> AgeSeconds(const nlohmann::json& status) {
   if (!status.is_object() || !status.contains("read_at") || !status["read_at"].is_string()) {
     return std::nullopt;
   }
-  std::tm tm{};
+  using namespace std::chrono;
   const std::string text = status["read_at"].get<std::string>();
-  if (!strptime(text.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm)) return std::nullopt;
-  return std::max<int64_t>(0, int64_t(std::time(nullptr) - timegm(&tm)));
+  int y, mo, d, h, mi, s;
+  char zone;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &zone) !=
+          7 || zone != 'Z') {
+    return std::nullopt;
+  }
+  const year_month_day date{year(y), month(unsigned(mo)), day(unsigned(d))};
+  if (!date.ok()) return std::nullopt;
+  const auto at = sys_days(date) + hours(h) + minutes(mi) + seconds(s);
+  return std::max<int64_t>(0, duration_cast<seconds>(system_clock::now() - at).count());
 }
 
 std::string AgeText(std::optional<int64_t> seconds) {

@@ -36,9 +36,7 @@ int main(int argc, char** argv) {
   AddReceipt(app, connection);
   AddRecover(app, connection);
   AddSend(app, connection);
-#ifdef PARAGON_FLEET
   AddFleet(app);
-#endif
   try {
     app.parse(args.argc(), args.argv());
   } catch (const CLI::ParseError& e) {

@@ -35,6 +35,10 @@ std::string BrokerOptionsProblem(const BrokerOptions& o) {
   if (o.certFile.empty() != o.keyFile.empty()) {
     return "a client certificate needs its key, and a key its certificate";
   }
+  if (UsesTls(o) && o.caFile.empty() && kSystemCaPath == nullptr) {
+    return "TLS to the broker needs the broker's CA file here (--mqtt-cafile): the system's "
+           "certificate store is not read on Windows";
+  }
   return {};
 }
 
@@ -43,6 +47,7 @@ bool UsesTls(const BrokerOptions& o) {
 }
 
 void ApplyBrokerOptions(mosquitto* client, const BrokerOptions& o) {
+  if (std::string why = BrokerOptionsProblem(o); !why.empty()) throw BrokerError(why);
   if (!o.user.empty()) {
     const std::string password = FirstLine(o.passwordFile);
     Check(mosquitto_username_pw_set(client, o.user.c_str(), password.c_str()),

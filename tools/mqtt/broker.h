@@ -17,8 +17,13 @@ class BrokerError : public tools::Error {
   using tools::Error::Error;
 };
 
-// Where the system keeps the certificate authorities it trusts.
+// Where the system keeps the certificate authorities it trusts. Windows keeps them in a store
+// OpenSSL does not read: there the broker's CA is named by a file.
+#ifdef _WIN32
+inline constexpr const char* kSystemCaPath = nullptr;
+#else
 inline constexpr const char* kSystemCaPath = "/etc/ssl/certs";
+#endif
 
 // Empty, or why the options cannot log in.
 std::string BrokerOptionsProblem(const BrokerOptions& options);
