@@ -47,10 +47,19 @@ fs::path Resolved(const fs::path& path) {
   return error ? fs::path() : real;
 }
 
-// The name of the driver a sysfs tty's device is bound to ("ftdi_sio", "serial8250").
+// The name of the driver a sysfs tty's device is bound to ("ftdi_sio", "serial8250", "serial").
+// Since Linux 6.5 a UART's tty hangs from the serial core's own port and controller devices (bus
+// serial-base, drivers "port" and "ctrl"): the driver named is the UART's, above them.
 std::string Driver(const fs::path& ttyDir) {
-  const fs::path driver = Resolved(ttyDir / "device" / "driver");
-  return driver.empty() ? "" : driver.filename().string();
+  fs::path at = Resolved(ttyDir / "device");
+  for (int level = 0; level < 3 && !at.empty(); ++level, at = at.parent_path()) {
+    const fs::path driver = Resolved(at / "driver");
+    if (driver.empty()) return "";
+    if (driver.parent_path().parent_path().filename() != "serial-base") {
+      return driver.filename().string();
+    }
+  }
+  return "";
 }
 
 // The USB device a sysfs tty hangs from: the nearest of its device's parents, inside the sysfs
