@@ -138,17 +138,33 @@ void ReadDevices(std::map<SortKey, SerialPort>& ports) {
   SetupDiDestroyDeviceInfoList(set);
 }
 
-// The COMn names the system resolves that the map lacks: under Wine the map may be empty while
-// the prefix's dosdevices links name the ports.
+// Whether \\.\COMn names a device, asked without opening it for reading or writing.
+bool Opens(const std::string& port) {
+  const HANDLE handle = CreateFileA(("\\\\.\\" + port).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+  }
+  CloseHandle(handle);
+  return true;
+}
+
+// The COMn names the system resolves that the map lacks. Wine fills its map as a session starts,
+// from the ports it finds and those its registry names (HKLM\Software\Wine\Ports); a port
+// named later, or a link made later in the prefix's dosdevices, opens all the same but is
+// neither in the map nor a name QueryDosDevice knows: it is found by opening it.
 void ReadDosDevices(std::map<SortKey, SerialPort>& ports) {
   for (int n = 1; n <= 256; ++n) {
     const std::string port = "COM" + std::to_string(n);
     if (ports.count(KeyOf(port))) continue;
     wchar_t target[1024] = {};
-    if (QueryDosDeviceW(Widen(port).c_str(), target, DWORD(std::size(target))) == 0) continue;
+    const bool known = QueryDosDeviceW(Widen(port).c_str(), target, DWORD(std::size(target))) != 0;
+    if (!known && !Opens(port)) continue;
     SerialPort& entry = ports[KeyOf(port)];
     entry.name = port;
-    entry.device = Narrow(target);
+    entry.device = known ? Narrow(target) : "";
   }
 }
 
