@@ -92,8 +92,7 @@ std::optional<UsbDevice> Usb(const fs::path& ttyDir, const fs::path& sysfs) {
 // A legacy 8250 port with no UART behind it: the kernel makes ttyS0 to ttyS3 (or more) whether
 // the machine has them or not. sysfs tells its UART type where the kernel is new enough
 // (0: PORT_UNKNOWN); else the serial driver does, asked through the device.
-bool NoUart(const fs::path& ttyDir, bool inSysfs, const std::string& name,
-            const fs::path& device) {
+bool NoUart(const fs::path& ttyDir, bool inSysfs, const std::string& name, const fs::path& device) {
   const std::string type = inSysfs ? Attribute(ttyDir / "type") : "";
   if (type == "0") return true;
   if (!type.empty() || name.rfind("ttyS", 0) != 0) return false;

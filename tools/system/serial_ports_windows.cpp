@@ -140,9 +140,9 @@ void ReadDevices(std::map<SortKey, SerialPort>& ports) {
 
 // Whether \\.\COMn names a device, asked without opening it for reading or writing.
 bool Opens(const std::string& port) {
-  const HANDLE handle = CreateFileA(("\\\\.\\" + port).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+  const HANDLE handle =
+      CreateFileA(("\\\\.\\" + port).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
