@@ -241,6 +241,163 @@ class CliTest(unittest.TestCase):
         self.assertRegex(result.stdout, r"library \d+\.\d+\.\d+ \(loaded from .*libparagon")
 
 
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text + "\n")
+
+
+def link(path, target):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    os.symlink(target, path)
+
+
+class FakeSerialTree:
+    """A sysfs and a /dev of a machine's serial ports, in a temporary folder, laid out as Linux
+    lays them out, each device node a link to a pseudo-terminal: `paragon ports` reads them with
+    PARAGON_SYSFS_ROOT and PARAGON_DEV_ROOT."""
+
+    USB_DEVICE = "devices/pci0000:00/0000:00:14.0/usb1/1-2"
+    ACM_DEVICE = "devices/pci0000:00/0000:00:14.0/usb1/1-3"
+
+    def __init__(self, root):
+        self.sysfs = os.path.join(root, "sys")
+        self.dev = os.path.join(root, "dev")
+        os.makedirs(os.path.join(self.sysfs, "class", "tty"))
+        os.makedirs(self.dev)
+
+    def env(self):
+        return dict(os.environ, PARAGON_SYSFS_ROOT=self.sysfs, PARAGON_DEV_ROOT=self.dev)
+
+    def tty(self, name, device_dir, driver, terminal, uart_type=None):
+        """/sys/class/tty/NAME as the kernel shows a tty whose device is DEVICE_DIR (relative to
+        the sysfs root; None: a virtual one), bound to DRIVER; /dev/NAME leads to TERMINAL."""
+        sysfs = self.sysfs
+        if device_dir is None:
+            tty_dir = os.path.join("devices", "virtual", "tty", name)
+        else:
+            tty_dir = os.path.join(device_dir, "tty", name)
+            link(os.path.join(sysfs, tty_dir, "device"), "../../")
+            os.makedirs(os.path.join(sysfs, "bus", "drivers", driver), exist_ok=True)
+            link(os.path.join(sysfs, device_dir, "driver"),
+                 os.path.relpath(os.path.join(sysfs, "bus", "drivers", driver),
+                                 os.path.join(sysfs, device_dir)))
+        os.makedirs(os.path.join(sysfs, tty_dir), exist_ok=True)
+        if uart_type is not None:
+            write(os.path.join(sysfs, tty_dir, "type"), str(uart_type))
+        link(os.path.join(sysfs, "class", "tty", name), os.path.join("../..", tty_dir))
+        link(os.path.join(self.dev, name), terminal)
+
+    def usb(self, device_dir, vendor, product_id, manufacturer, product, serial):
+        for name, value in [("idVendor", vendor), ("idProduct", product_id),
+                            ("manufacturer", manufacturer), ("product", product),
+                            ("serial", serial)]:
+            write(os.path.join(self.sysfs, device_dir, name), value)
+
+    def by_id(self, name, port):
+        link(os.path.join(self.dev, "serial", "by-id", name), "../../" + port)
+
+
+class PortsTest(unittest.TestCase):
+    """`paragon ports` on a fake sysfs and /dev: a USB adapter (by-id name, ids and strings) with
+    the virtual printer behind it, a legacy ttyS without a UART (left out), a serial port with
+    nothing behind it, and a USB modem another program holds."""
+
+    def setUp(self):
+        self.printer = VirtualPrinter(VPRINTER)
+        self.addCleanup(self.printer.close)
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        self.tree = tree = FakeSerialTree(scratch.name)
+        # Terminals with nobody answering on their other side.
+        silent = self.terminal()
+        held = self.terminal()
+        self.held = os.open(held, os.O_RDWR | os.O_NOCTTY)
+        self.addCleanup(os.close, self.held)
+        fcntl.flock(self.held, fcntl.LOCK_EX | fcntl.LOCK_NB)  # as the library locks a line
+
+        adapter = tree.USB_DEVICE + "/1-2:1.0/ttyUSB0"
+        tree.usb(tree.USB_DEVICE, "0403", "6001", "FTDI", "FT232R USB UART", "A10K5Z3Q")
+        tree.tty("ttyUSB0", adapter, "ftdi_sio", os.path.realpath(self.printer.port))
+        self.by_id = "usb-FTDI_FT232R_USB_UART_A10K5Z3Q-if00-port0"
+        tree.by_id(self.by_id, "ttyUSB0")
+        tree.usb(tree.ACM_DEVICE, "2341", "0043", "Arduino (www.arduino.cc)", "Uno", "7563")
+        tree.tty("ttyACM0", tree.ACM_DEVICE + "/1-3:1.0", "cdc_acm", held)
+        tree.tty("ttyS0", "devices/pnp0/00:01", "serial", silent, uart_type=4)
+        tree.tty("ttyS1", "devices/platform/serial8250", "serial8250", silent, uart_type=0)
+        tree.tty("tty5", None, None, silent)  # a virtual console: no device behind it
+
+    def terminal(self):
+        controller, terminal = os.openpty()
+        self.addCleanup(os.close, controller)
+        self.addCleanup(os.close, terminal)
+        return os.ttyname(terminal)
+
+    def ports(self, *args):
+        started = time.monotonic()
+        result = subprocess.run([CLI, "ports", *args], capture_output=True, text=True,
+                                timeout=60, env=self.tree.env())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout, time.monotonic() - started
+
+    def path(self, name):
+        return os.path.join(self.tree.dev, name)
+
+    def test_the_ports_with_their_names_ids_and_whether_they_are_free(self):
+        listed = json.loads(self.ports("--json")[0])
+        self.assertEqual([p["port"] for p in listed],
+                         [self.path("ttyACM0"), self.path("ttyS0"), self.path("ttyUSB0")])
+        acm, serial, usb = listed
+        self.assertEqual(usb["by_id"], [os.path.join(self.tree.dev, "serial", "by-id",
+                                                     self.by_id)])
+        self.assertEqual(usb["usb"], {"vendor_id": "0403", "product_id": "6001",
+                                      "manufacturer": "FTDI", "product": "FT232R USB UART",
+                                      "serial": "A10K5Z3Q"})
+        self.assertEqual(usb["device"], "ftdi_sio")
+        self.assertEqual((usb["state"], usb["why"]), ("free", None))
+        self.assertNotIn("probe", usb)
+        self.assertEqual((serial["usb"], serial["by_id"], serial["state"]), (None, [], "free"))
+        self.assertEqual(acm["usb"]["vendor_id"], "2341")
+        self.assertEqual(acm["device"], "cdc_acm")
+        self.assertEqual(acm["state"], "in_use")
+        self.assertIn("(process %d)" % os.getpid(), acm["why"])
+
+        table = self.ports()[0].splitlines()
+        self.assertEqual(table[0].split(), ["port", "name", "device", "usb", "state"])
+        row = next(line for line in table if line.startswith(self.path("ttyUSB0")))
+        self.assertIn(self.by_id, row)
+        self.assertIn("0403:6001 FTDI FT232R USB UART (A10K5Z3Q)", row)
+        self.assertTrue(row.endswith("free"), row)
+        row = next(line for line in table if line.startswith(self.path("ttyACM0")))
+        self.assertIn("in use by", row)
+
+    def test_probe_names_the_printer_and_gives_up_soon_on_a_silent_port(self):
+        output, took = self.ports("--probe", "--json")
+        probes = {p["port"]: p["probe"] for p in json.loads(output)}
+        self.assertEqual(probes[self.path("ttyUSB0")],
+                         {"printer": True, "ready": True, "conditions": []})
+        self.assertEqual(probes[self.path("ttyS0")], {"printer": False, "why": "no answer"})
+        self.assertIsNone(probes[self.path("ttyACM0")])  # held: not probed
+        # A port with nothing behind it is given up after the status query's second.
+        self.assertLess(took, 10)
+        # The printer printed nothing.
+        self.assertEqual(self.printer.documents(), [])
+
+        table = self.ports("--probe")[0].splitlines()
+        self.assertEqual(table[0].split()[-1], "printer")
+        rows = {line.split()[0]: line for line in table[1:]}
+        self.assertTrue(rows[self.path("ttyUSB0")].endswith("printer: answers, ready"))
+        self.assertTrue(rows[self.path("ttyS0")].endswith("no answer"))
+        self.assertTrue(rows[self.path("ttyACM0")].endswith("not probed"))
+
+    def test_this_machines_own_ports_are_listed_without_failing(self):
+        result = subprocess.run([CLI, "ports", "--json"], capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for port in json.loads(result.stdout):
+            self.assertIn(port["state"], ["free", "in_use", "no_access", "unusable"])
+
+
 class ExitStatusTest(unittest.TestCase):
     """Each exit status from its real cause."""
 

@@ -112,6 +112,34 @@ class PolishPathTest(WineCliTest):
         self.assertEqual(len(self.printer.receipts()), 1)
 
 
+class PortsTest(WineCliTest):
+    """`paragon.exe ports` under Wine: the COM port the tool's printer is on, listed from what
+    Wine maps (its serial map, else the prefix's dosdevices), and named a printer by --probe."""
+
+    def test_ports_lists_the_printers_com_port_and_probe_finds_the_printer(self):
+        port = put_on_port(self.printer.port, TOOL_PORT)
+        listed = run_windows(os.environ["PARAGON_CLI"], "ports", "--json")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        ports = {p["port"]: p for p in json.loads(listed.stdout)}
+        self.assertIn(port, ports, listed.stdout)
+        self.assertEqual(ports[port]["state"], "free", ports[port])
+
+        started = time.monotonic()
+        probed = run_windows(os.environ["PARAGON_CLI"], "ports", "--probe", "--json")
+        took = time.monotonic() - started
+        self.assertEqual(probed.returncode, 0, probed.stderr)
+        probes = {p["port"]: p["probe"] for p in json.loads(probed.stdout)}
+        self.assertEqual(probes[port], {"printer": True, "ready": True, "conditions": []})
+        # Every other port is given up on within about a second or two: none hangs the list.
+        self.assertLess(took, 10 + 2 * len(probes), probed.stdout)
+        self.assertEqual(self.printer.documents(), [])
+
+        table = run_windows(os.environ["PARAGON_CLI"], "ports", "--probe")
+        self.assertEqual(table.returncode, 0, table.stderr)
+        row = next(line for line in table.stdout.splitlines() if line.split()[0] == port)
+        self.assertTrue(row.rstrip().endswith("printer: answers, ready"), table.stdout)
+
+
 class TokenFileTest(unittest.TestCase):
     def test_a_token_file_others_may_read_is_refused(self):
         # Written here, the file has no access list of Windows' own: Wine gives it one from its
@@ -287,6 +315,7 @@ CHOSEN = [
     (WineCliTest, "test_receipt_prints_with_polish_letters_and_says_which_receipt_it_became"),
     (WineCliTest, "test_header_and_display"),  # Polish letters on the command line
     (PolishPathTest, "test_a_receipt_file_in_a_folder_with_polish_letters"),
+    (PortsTest, "test_ports_lists_the_printers_com_port_and_probe_finds_the_printer"),
     (TokenFileTest, "test_a_token_file_others_may_read_is_refused"),
     (SaysWhatGoesWrongTest, "test_without_the_right_paragon_dll_the_programs_say_so_and_end"),
     (SaysWhatGoesWrongTest, "test_a_port_it_cannot_open_is_said_in_the_tools_words"),

@@ -18,6 +18,8 @@ void AddCash(CLI::App& app, Connection& connection);
 void AddReceipt(CLI::App& app, Connection& connection);
 void AddSend(CLI::App& app, Connection& connection);
 void AddRecover(CLI::App& app, Connection& connection);
+// The serial ports of this computer, free or in use, and with --probe the printers on them.
+void AddPorts(CLI::App& app);
 // The printers on an MQTT broker, and one job sent to many (built where libmosquitto is).
 void AddFleet(CLI::App& app);
 

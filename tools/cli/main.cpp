@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   AddReceipt(app, connection);
   AddRecover(app, connection);
   AddSend(app, connection);
+  AddPorts(app);
   AddFleet(app);
   try {
     app.parse(args.argc(), args.argv());
