@@ -114,3 +114,31 @@ target_compile_definitions(paragon_mosquitto
           WITH_THREADING UI_OpenSSL=UI_null)
 target_compile_options(paragon_mosquitto PRIVATE -w)  # its code, not ours to warn about
 target_link_libraries(paragon_mosquitto PUBLIC paragon_openssl)
+
+# The programs' icon (their resources and the installer's), drawn by a script of ours: no
+# artwork is kept in the tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(icon_script ${PROJECT_SOURCE_DIR}/packaging/windows/make_icon.py)
+set(PARAGON_ICON ${PROJECT_BINARY_DIR}/paragon.ico)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${icon_script})
+execute_process(COMMAND ${Python3_EXECUTABLE} ${icon_script} ${PARAGON_ICON}
+                RESULT_VARIABLE icon_status)
+if(NOT icon_status EQUAL 0)
+  message(FATAL_ERROR "${icon_script} could not draw the icon")
+endif()
+
+# paragon_windows_resources(TARGET FILE DESCRIPTION): the program's version (the project's), its
+# icon and its application manifest (packaging/windows/program.*.in), compiled by windres.
+enable_language(RC)
+function(paragon_windows_resources target file description)
+  set(PROGRAM_FILE ${file})
+  get_filename_component(PROGRAM_NAME ${file} NAME_WE)
+  set(PROGRAM_DESCRIPTION ${description})
+  set(PROGRAM_MANIFEST ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM_NAME}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.manifest.in ${PROGRAM_MANIFEST}
+                 @ONLY)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${PROGRAM_NAME}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program.rc.in ${rc} @ONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${PROGRAM_MANIFEST};${PARAGON_ICON}")
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

@@ -5,8 +5,9 @@
 #                              agent's page in Debian's chromium, the sanitizer builds by clang,
 #                              the fuzz targets, valgrind, the benchmarks, and for the Windows
 #                              DLLs the mingw-w64 cross compilers (32- and 64-bit), the
-#                              GoogleTest sources they build and Wine: 64-bit Wine always, 32-bit
-#                              Wine (wine32:i386) for machines that can run 32-bit programs (it
+#                              GoogleTest sources they build, wixl, msitools and osslsigncode
+#                              for the installer and Wine: 64-bit Wine always, 32-bit Wine
+#                              (wine32:i386) for machines that can run 32-bit programs (it
 #                              installs on any machine; whether it runs the tests find out), and
 #                              for the Windows tools the Debian source packages of what Debian
 #                              builds for Linux only (in $sources: SQLite, with tclsh to make its
@@ -39,9 +40,13 @@ command -v npm >/dev/null || linux+=(npm)
 # (debootstrap), its boot with systemd (systemd-nspawn) and the certificate of its broker.
 package=("${demo[@]}" help2man dpkg-dev debhelper dh-python pybuild-plugin-pyproject python3-all
          lintian debootstrap systemd-container openssl)
+# The Windows installer (paragon.msi) is made by wixl, Debian's package of msitools' WiX
+# compiler (bookworm's msitools package itself does not have it), and edited by msitools'
+# msibuild; osslsigncode signs the programs and the installer where a certificate is given, and
+# its test signs copies.
 everything=("${linux[@]}" "${package[@]}" chromium clang libclang-rt-14-dev valgrind
             libbenchmark-dev googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
-            wine32:i386 tcl)
+            wine32:i386 tcl wixl msitools osslsigncode)
 # Where the Windows build finds those sources (its PARAGON_WINDOWS_SOURCES): unpacked by
 # `apt-get source`, outside any build tree, so that every build on the machine shares them.
 sources=/usr/local/src/paragon-windows

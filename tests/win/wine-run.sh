@@ -10,8 +10,9 @@ export WINELOADER=$1
 export WINEPREFIX=$2
 shift 2
 export WINEDEBUG=-all
-# No .NET or HTML engine installs: the prefix is for console test programs only.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No .NET or HTML engine installs: the prefix is for console test programs only. No menu entries
+# on this machine for the Start menu shortcuts that installers under test make (winemenubuilder).
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's own wrapper would pick the 32-bit server where it is installed; the 64-bit one serves
 # both widths.
 server="${WINELOADER%/*}/wineserver64"
