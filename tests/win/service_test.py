@@ -77,6 +77,9 @@ class ServiceTest(unittest.TestCase):
         self.assertEqual(status, 0, said)
         self.assertIn("installed the service paragond", said)
         self.assertEqual(registered("Start"), "0x2", "starts with Windows")
+        # In Polish for the shop, in English for whoever maintains the till.
+        for words in ("paragony na drukarce fiskalnej", "Prints receipts on the fiscal printer"):
+            self.assertIn(words, registered("Description"))
         self.assertRegex(registered("ImagePath"),
                          r"^Z:\\.*\\paragond\.exe --service --port %s --http-port 0$" % PORT)
         status, said = agent("--install-service", "--port", PORT)
@@ -138,12 +141,12 @@ class ServiceTest(unittest.TestCase):
 
     def test_what_stands_in_the_way_of_a_start_is_in_the_log_and_the_exit_status(self):
         log = os.path.join(PROGRAM_DATA_STATE, "paragond.log")
-        # An option this build refuses and one it does not know end the start (a command line
+        # An option refused and one it does not know end the start (a command line
         # with the second can only be made with sc.exe); a wrong port does not: the service
         # runs, tries it again and again, and says why.
         cases = [
             ("a refused option", ["--mqtt-host", "127.0.0.1"], "STOPPED",
-             "no link to an MQTT broker"),
+             "a link to a broker needs the site's name (--mqtt-site)"),
             ("an unknown option", ["--no-such-option"], "STOPPED", "--no-such-option"),
             ("a missing port", ["--port", "COM19"], "RUNNING", "paragond: COM19: no such port"),
         ]

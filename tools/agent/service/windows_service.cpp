@@ -283,7 +283,10 @@ int InstallService(const std::vector<std::string>& dropped,
     }
     return Refused("install", error);
   }
-  wchar_t about[] = L"Prints receipts on the fiscal printer for the point-of-sale programs.";
+  // Read by the shop's staff in the Services window, and by whoever maintains the till.
+  wchar_t about[] =
+      L"Drukuje paragony na drukarce fiskalnej dla programów sprzedaży. "
+      L"Prints receipts on the fiscal printer for the point-of-sale programs.";
   SERVICE_DESCRIPTIONW description{about};
   ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_DESCRIPTION, &description);
   SC_ACTION actions[] = {{SC_ACTION_RESTART, kRestartSoonMs},
