@@ -498,16 +498,17 @@ class StartTest(unittest.TestCase):
             status = agent.stop()
         self.assertEqual(status, 0, self.agent_log(state))
 
-    def test_an_http_port_in_use_is_refused_with_the_systems_reason(self):
+    def test_an_http_port_in_use_is_refused_with_the_systems_reason_and_who_listens(self):
         with AgentOnPrinter() as setup, tempfile.TemporaryDirectory() as state:
             # Another agent on the same HTTP port, as the service and a console agent would be:
-            # refused, not listening beside the first.
+            # refused, not listening beside the first, which it names.
             second = subprocess.run([AGENT, "--port", setup.printer.port, "--state-dir", state,
                                      "--http-port", str(setup.agent.port)],
                                     capture_output=True, text=True, timeout=DEADLINE)
             self.assertEqual(second.returncode, 1, second.stderr)
-            self.assertIn("paragond: cannot listen on 127.0.0.1:%d: Address already in use\n"
-                          % setup.agent.port, second.stderr)
+            self.assertIn("paragond: cannot listen on 127.0.0.1:%d: Address already in use: "
+                          "paragond (process %d)\n" % (setup.agent.port, setup.agent.process.pid),
+                          second.stderr)
 
 
 if __name__ == "__main__":

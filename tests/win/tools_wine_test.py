@@ -240,6 +240,8 @@ class SaysWhatGoesWrongTest(unittest.TestCase):
             self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
             self.assertRegex(second.stderr,
                              r"paragond: cannot listen on 127\.0\.0\.1:%d: \S" % setup.agent.port)
+            # Wine's table of listeners names no process: none is named, none made up.
+            self.assertNotIn("(process 0)", second.stderr)
 
     def test_a_double_clicked_agent_explains_itself_and_waits_for_a_key(self):
         # A console of its own, as the Explorer gives a double-clicked program: Wine makes one on

@@ -1,6 +1,5 @@
 #include "system/port_problem.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -17,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+#include "system/holders_posix.h"
+
 namespace paragon::tools::sys {
 
 namespace {
@@ -29,13 +30,6 @@ std::string DevicePath(const std::string& name) {
     return "/dev/ttyS" + std::to_string(n - 1);
   }
   return name;
-}
-
-std::string Command(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string comm;
-  std::getline(in, comm);
-  return comm.empty() ? "?" : comm;
 }
 
 // Processes holding a lock on the device's inode, as /proc/locks tells:
@@ -60,47 +54,14 @@ std::set<pid_t> LockHolders(const struct stat& device) {
   return out;
 }
 
-// Processes with the device open, from their descriptors in /proc (only those this user may
-// look at).
-std::set<pid_t> OpenedBy(const std::string& devicePath) {
-  std::set<pid_t> out;
-  char real[PATH_MAX];
-  if (!realpath(devicePath.c_str(), real)) return out;
-  DIR* proc = opendir("/proc");
-  if (!proc) return out;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = pid_t(std::atol(entry->d_name));
-    if (pid <= 0 || pid == getpid()) continue;
-    const std::string fdDir = std::string("/proc/") + entry->d_name + "/fd";
-    DIR* fds = opendir(fdDir.c_str());
-    if (!fds) continue;
-    while (dirent* fd = readdir(fds)) {
-      char target[PATH_MAX];
-      const ssize_t n = readlink((fdDir + "/" + fd->d_name).c_str(), target, sizeof target - 1);
-      if (n <= 0) continue;
-      target[n] = '\0';
-      if (std::strcmp(target, real) == 0) {
-        out.insert(pid);
-        break;
-      }
-    }
-    closedir(fds);
-  }
-  closedir(proc);
-  return out;
-}
-
 std::string Holders(const std::string& path, const struct stat& device) {
   std::set<pid_t> holders = LockHolders(device);
-  if (holders.empty()) holders = OpenedBy(path);
-  if (holders.empty()) return "another program holds it";
-  std::string text = "in use by";
-  const char* separator = " ";
-  for (pid_t pid : holders) {
-    text += separator + Command(pid) + " (process " + std::to_string(pid) + ")";
-    separator = ", ";
+  if (holders.empty()) {
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real)) holders = ProcessesHolding({real});
   }
-  return text;
+  if (holders.empty()) return "another program holds it";
+  return "in use by " + ProcessList(holders);
 }
 
 std::string PermissionHint(const struct stat& device) {

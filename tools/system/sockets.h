@@ -44,7 +44,11 @@ void CloseSocket(socket_t sock);
 // may be taken again at once after a restart, its old connections still closing.
 void ListenAlone(socket_t sock);
 // Why a socket with those options cannot listen on `address` and `port`, in the system's words
-// (the HTTP library tells only that it failed); empty when it can now.
+// (the HTTP library tells only that it failed), and for a port in use which programs listen
+// there where the system tells; empty when it can now.
 std::string ListenProblem(const std::string& address, int port);
+// The programs listening on the TCP port, as "paragond (process 42)", joined by ", "; empty
+// where the system does not tell (no listener, or one this user may not look at).
+std::string ListenersOn(int port);
 
 }  // namespace paragon::tools::sys

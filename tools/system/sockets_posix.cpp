@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 
+#include "system/holders_posix.h"
 #include "system/sockets.h"
 
 namespace paragon::tools::sys {
@@ -66,6 +71,41 @@ void ListenAlone(socket_t sock) {
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 }
 
+namespace {
+
+// The sockets listening on the TCP port, as their descriptors' links read ("socket:[4242]"),
+// from the kernel's tables: "0: 0100007F:1FF5 00000000:0000 0A 00000000:00000000 00:00000000
+// 00000000 1000 0 4242 ...", the local port in hexadecimal, state 0A listening.
+std::set<std::string> ListeningSockets(int port) {
+  std::set<std::string> out;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+            timeout >> inode) ||
+          state != "0A") {
+        continue;
+      }
+      const size_t colon = local.rfind(':');
+      if (colon == std::string::npos) continue;
+      if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) {
+        out.insert("socket:[" + inode + "]");
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ListenersOn(int port) {
+  return ProcessList(ProcessesHolding(ListeningSockets(port)));
+}
+
 std::string ListenProblem(const std::string& address, int port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -84,7 +124,13 @@ std::string ListenProblem(const std::string& address, int port) {
     }
     ListenAlone(sock);
     const bool listens = ::bind(sock, a->ai_addr, a->ai_addrlen) == 0 && ::listen(sock, 1) == 0;
-    if (!listens) why = std::strerror(errno);
+    if (!listens) {
+      const int error = errno;
+      why = std::strerror(error);
+      if (error == EADDRINUSE) {
+        if (const std::string who = ListenersOn(port); !who.empty()) why += ": " + who;
+      }
+    }
     ::close(sock);
     if (listens) {
       why.clear();

@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <set>
 
 #include "system/sockets.h"  // winsock2.h, through the HTTP library
 #include "system/windows_text.h"
+
+// After winsock2.h.
+#include <iphlpapi.h>
 
 namespace paragon::tools::sys {
 
@@ -67,6 +71,60 @@ void ListenAlone(socket_t sock) {
                sizeof on);
 }
 
+namespace {
+
+// The system's table of TCP listeners of one address family, with their processes.
+template <typename Table>
+void AddListeners(ULONG family, int port, std::set<DWORD>& pids) {
+  std::vector<unsigned char> table;
+  DWORD size = 0;
+  DWORD r = ERROR_INSUFFICIENT_BUFFER;
+  for (int tries = 0; r == ERROR_INSUFFICIENT_BUFFER && tries < 4; ++tries) {
+    table.resize(std::max<DWORD>(size, sizeof(Table)));
+    size = DWORD(table.size());
+    r = GetExtendedTcpTable(table.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_LISTENER, 0);
+  }
+  if (r != NO_ERROR) return;
+  const auto* rows = reinterpret_cast<const Table*>(table.data());
+  for (DWORD i = 0; i < rows->dwNumEntries; ++i) {
+    // The port in network order, in the low half.
+    if (ntohs(u_short(rows->table[i].dwLocalPort)) == port) {
+      pids.insert(rows->table[i].dwOwningPid);
+    }
+  }
+}
+
+std::string ProgramOf(DWORD pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return "?";
+  wchar_t path[MAX_PATH];
+  DWORD length = MAX_PATH;
+  const bool named = QueryFullProcessImageNameW(process, 0, path, &length);
+  CloseHandle(process);
+  if (!named) return "?";
+  std::wstring_view name(path, length);
+  if (const size_t slash = name.find_last_of(L"\\/"); slash != name.npos) {
+    name.remove_prefix(slash + 1);
+  }
+  return Narrow(name);
+}
+
+}  // namespace
+
+std::string ListenersOn(int port) {
+  std::set<DWORD> pids;
+  AddListeners<MIB_TCPTABLE_OWNER_PID>(AF_INET, port, pids);
+  AddListeners<MIB_TCP6TABLE_OWNER_PID>(AF_INET6, port, pids);
+  pids.erase(GetCurrentProcessId());
+  pids.erase(0);  // not known (Wine's table names no owners)
+  std::string text;
+  for (DWORD pid : pids) {
+    if (!text.empty()) text += ", ";
+    text += ProgramOf(pid) + " (process " + std::to_string(pid) + ")";
+  }
+  return text;
+}
+
 std::string ListenProblem(const std::string& address, int port) {
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
@@ -86,7 +144,13 @@ std::string ListenProblem(const std::string& address, int port) {
     ListenAlone(sock);
     const bool listens = ::bind(sock, a->ai_addr, int(a->ai_addrlen)) == 0 &&
                          ::listen(sock, 1) == 0;
-    if (!listens) why = ErrorText(DWORD(::WSAGetLastError()));
+    if (!listens) {
+      const DWORD error = DWORD(::WSAGetLastError());
+      why = ErrorText(error);
+      if (error == WSAEADDRINUSE) {
+        if (const std::string who = ListenersOn(port); !who.empty()) why += ": " + who;
+      }
+    }
     ::closesocket(sock);
     if (listens) {
       why.clear();
