@@ -63,9 +63,6 @@ void ReadFleet(BrokerSession& session, const FleetOptions& options, Fleet& fleet
 // A JSON value as a table shows it: "-" for null, yes or no, a list joined by commas.
 std::string Cell(const Json& value);
 
-// Rows of cells in columns as wide as their widest cell.
-void PrintTable(const std::vector<std::vector<std::string>>& rows);
-
 // The job sent to each printer, and each one's outcome (throws ToolError when not all printed).
 void Send(const FleetOptions& fleet, const SendOptions& send);
 

@@ -9,6 +9,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/fleet.h"
+#include "cli/table.h"
 #include "receipt/engine_error.h"
 #include "receipt/job.h"
 #include "receipt/printer_text.h"
